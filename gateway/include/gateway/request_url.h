@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace gateway {
+
+struct QueryPair {
+    std::string_view key;
+    std::u16string_view value;
+};
+
+// Percent-encodes a value as UTF-8 so that a standard query decoder yields exactly the typed text.
+// Lone surrogates travel as U+FFFD.
+std::string EncodeQueryValue(std::u16string_view value);
+
+// baseUrl + "/zibweb/" + function + ".aspx?" + key=value pairs joined by "&", in the given order.
+std::string BuildRequestUrl(std::string_view baseUrl, std::string_view function,
+                            std::span<const QueryPair> pairs);
+
+// The content as the gateway receives it: as typed when langeng is exactly "1", else Unicode hex.
+std::optional<std::u16string> SendSmsContent(std::u16string_view content,
+                                             std::u16string_view langeng);
+
+// One builder per gateway function; the inputs come in query order. Only the send request can
+// fail (content that has no hex form).
+std::optional<std::string> SendSmsUrl(std::string_view baseUrl, std::u16string_view username,
+                                      std::u16string_view password, std::u16string_view content,
+                                      std::u16string_view langeng, std::u16string_view recipient,
+                                      std::u16string_view dos, std::u16string_view senderid);
+std::string SmsdStatusUrl(std::string_view baseUrl, std::u16string_view username,
+                          std::u16string_view password, std::u16string_view smsdid);
+std::string UserCreditUrl(std::string_view baseUrl, std::u16string_view username,
+                          std::u16string_view password);
+std::string ServerQueueUrl(std::string_view baseUrl, std::u16string_view username,
+                           std::u16string_view password);
+
+} // namespace gateway

@@ -1,0 +1,167 @@
+#include "loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace testsupport {
+namespace {
+
+constexpr const char* LoopbackHost = "127.0.0.1";
+
+std::string UrlForPort(int port) { return "http://" + std::string(LoopbackHost) + ":" + std::to_string(port); }
+
+int BoundPort(int socketFd) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+int ListenOnEphemeralPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        throw std::runtime_error("socket() failed");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    inet_pton(AF_INET, LoopbackHost, &address.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot listen on loopback");
+    }
+    return fd;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& query) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (query.empty()) {
+        return pairs;
+    }
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        pairs.emplace_back(httplib::detail::decode_url(key, true),
+                           httplib::detail::decode_url(value, true));
+        start = end + 1;
+    }
+    return pairs;
+}
+
+LoopbackServer::LoopbackServer() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    });
+    port_ = server_.bind_to_any_port(LoopbackHost);
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot bind the loopback server");
+    }
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    server_.wait_until_ready();
+}
+
+LoopbackServer::~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+}
+
+std::string LoopbackServer::baseUrl() const { return UrlForPort(port_); }
+
+void LoopbackServer::setReply(CannedReply reply) {
+    const std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+}
+
+void LoopbackServer::setHandler(Handler handler) {
+    const std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void LoopbackServer::answer(const httplib::Request& request, httplib::Response& response) {
+    const std::size_t question = request.target.find('?');
+    RecordedRequest recorded{request.method, request.target, request.path,
+                             question == std::string::npos
+                                 ? std::vector<std::pair<std::string, std::string>>{}
+                                 : DecodeQuery(request.target.substr(question + 1))};
+    Handler handler;
+    CannedReply reply;
+    {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(recorded));
+        handler = handler_;
+        reply = reply_;
+    }
+    if (handler) {
+        handler(request, response);
+        return;
+    }
+    response.status = reply.status;
+    response.set_content(reply.body, reply.contentType.c_str());
+}
+
+MisbehavingServer::MisbehavingServer(Mode mode) : mode_(mode), listener_(ListenOnEphemeralPort()) {
+    port_ = BoundPort(listener_);
+    thread_ = std::thread([this] { serve(); });
+}
+
+MisbehavingServer::~MisbehavingServer() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+}
+
+std::string MisbehavingServer::baseUrl() const { return UrlForPort(port_); }
+
+int MisbehavingServer::connectionsAccepted() const {
+    const std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
+void MisbehavingServer::serve() {
+    for (;;) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        std::array<char, 4096> buffer{};
+        [[maybe_unused]] const auto received = ::recv(connection, buffer.data(), buffer.size(), 0);
+        std::unique_lock lock(mutex_);
+        ++accepted_;
+        if (mode_ == Mode::StallSilently) {
+            stopped_.wait(lock, [this] { return stopping_; });
+        }
+        lock.unlock();
+        ::close(connection);
+    }
+}
+
+int UnusedLoopbackPort() {
+    const int fd = ListenOnEphemeralPort();
+    const int port = BoundPort(fd);
+    ::close(fd);
+    return port;
+}
+
+} // namespace testsupport

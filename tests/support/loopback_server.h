@@ -1,0 +1,92 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RecordedRequest {
+    std::string method;
+    std::string target; // raw request target, exactly as it arrived
+    std::string path;
+    // The query as the server decodes it, key order kept.
+    std::vector<std::pair<std::string, std::string>> query;
+};
+
+struct CannedReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+};
+
+// An HTTP server on 127.0.0.1 at an ephemeral port, run on its own thread for one test.
+// It records every request and answers with the canned reply, or with a handler of the test's.
+class LoopbackServer {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const;
+
+    void setReply(CannedReply reply);
+    void setHandler(Handler handler);
+    std::vector<RecordedRequest> requests() const;
+
+private:
+    void answer(const httplib::Request& request, httplib::Response& response);
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+    CannedReply reply_;
+    Handler handler_;
+};
+
+// A TCP listener on 127.0.0.1 that reads a request and then misbehaves: it either closes the
+// connection without a byte of reply, or holds it open in silence until destroyed.
+class MisbehavingServer {
+public:
+    enum class Mode { CloseWithoutReply, StallSilently };
+
+    explicit MisbehavingServer(Mode mode);
+    ~MisbehavingServer();
+    MisbehavingServer(const MisbehavingServer&) = delete;
+    MisbehavingServer& operator=(const MisbehavingServer&) = delete;
+
+    std::string baseUrl() const;
+    int connectionsAccepted() const;
+
+private:
+    void serve();
+
+    Mode mode_;
+    int listener_ = -1;
+    int port_ = 0;
+    int accepted_ = 0;
+    bool stopping_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    std::thread thread_;
+};
+
+// A port on 127.0.0.1 that nothing listens on.
+int UnusedLoopbackPort();
+
+// Splits a raw query string at "&" and decodes each side the way the server does.
+std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& query);
+
+} // namespace testsupport
