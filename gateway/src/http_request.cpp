@@ -1,0 +1,140 @@
+#include "gateway/http_request.h"
+
+#include "curl_handle.h"
+#include "gateway/reply_text.h"
+
+#include <curl/curl.h>
+
+#include <string_view>
+
+namespace gateway {
+namespace {
+
+constexpr int MaxRedirects = 5;
+constexpr long MinimumBytesPerSecond = 1;
+
+bool InitialiseCurlOnce() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialised;
+}
+
+std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+bool IsHttps(std::string_view url) {
+    return url.size() >= 8 && (url.substr(0, 8) == "https://" || url.substr(0, 8) == "HTTPS://");
+}
+
+template <typename Value> bool Set(CURL* handle, CURLoption option, Value value) {
+    return curl_easy_setopt(handle, option, value) == CURLE_OK;
+}
+
+} // namespace
+
+struct HttpRequest::State {
+    HttpOptions options;
+    CurlHandle curl;
+    std::string url;
+    std::string body;
+    std::string contentType;
+    bool opened = false;
+    bool answered = false;
+
+    bool configure();
+    bool performOnce(const std::string& target, long& status, std::string& redirect);
+};
+
+bool HttpRequest::State::configure() {
+    CURL* handle = curl.get();
+    const auto connectMs = static_cast<long>(options.connectTimeout.count());
+    const auto stallSeconds = static_cast<long>(options.stallTimeout.count());
+    // Redirects are followed by hand below so that https can never step down to http.
+    bool ok = Set(handle, CURLOPT_NOSIGNAL, 1L) && Set(handle, CURLOPT_HTTPGET, 1L) &&
+              Set(handle, CURLOPT_FOLLOWLOCATION, 0L) &&
+              Set(handle, CURLOPT_PROTOCOLS_STR, "http,https") &&
+              Set(handle, CURLOPT_SSL_VERIFYPEER, 1L) && Set(handle, CURLOPT_SSL_VERIFYHOST, 2L) &&
+              Set(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs) &&
+              Set(handle, CURLOPT_LOW_SPEED_LIMIT, MinimumBytesPerSecond) &&
+              Set(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
+              Set(handle, CURLOPT_WRITEFUNCTION, &AppendToBody) &&
+              Set(handle, CURLOPT_WRITEDATA, &body);
+    if (ok && !options.caCertificateFile.empty()) {
+        ok = Set(handle, CURLOPT_CAINFO, options.caCertificateFile.c_str());
+    }
+    return ok;
+}
+
+bool HttpRequest::State::performOnce(const std::string& target, long& status,
+                                     std::string& redirect) {
+    CURL* handle = curl.get();
+    body.clear();
+    if (!Set(handle, CURLOPT_URL, target.c_str()) || curl_easy_perform(handle) != CURLE_OK) {
+        return false;
+    }
+    char* location = nullptr;
+    char* type = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location);
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+    redirect = location != nullptr ? location : "";
+    contentType = type != nullptr ? type : "";
+    return true;
+}
+
+HttpRequest::HttpRequest(HttpOptions options) : state_(std::make_unique<State>()) {
+    state_->options = std::move(options);
+}
+
+HttpRequest::~HttpRequest() = default;
+HttpRequest::HttpRequest(HttpRequest&&) noexcept = default;
+HttpRequest& HttpRequest::operator=(HttpRequest&&) noexcept = default;
+
+bool HttpRequest::Open(std::string_view method, std::string url, bool async) {
+    state_->opened = false;
+    state_->answered = false;
+    if (method != "get" || async || !InitialiseCurlOnce()) {
+        return false;
+    }
+    state_->curl = CurlHandle();
+    if (!state_->curl || !state_->configure()) {
+        return false;
+    }
+    state_->url = std::move(url);
+    state_->opened = true;
+    return true;
+}
+
+bool HttpRequest::send() {
+    if (!state_->opened) {
+        return false;
+    }
+    std::string target = state_->url;
+    for (int hop = 0; hop <= MaxRedirects; ++hop) {
+        long status = 0;
+        std::string redirect;
+        if (!state_->performOnce(target, status, redirect)) {
+            return false;
+        }
+        const bool redirected = status >= 300 && status < 400 && !redirect.empty();
+        if (!redirected) {
+            state_->answered = true;
+            return true;
+        }
+        if (IsHttps(target) && !IsHttps(redirect)) {
+            return false;
+        }
+        target = std::move(redirect);
+    }
+    return false;
+}
+
+std::optional<std::u16string> HttpRequest::responseText() const {
+    if (!state_->answered) {
+        return std::nullopt;
+    }
+    return DecodeReplyText(state_->body, state_->contentType);
+}
+
+} // namespace gateway

@@ -1,0 +1,143 @@
+#include "gateway/request_url.h"
+
+#include "gateway/unicode_hex.h"
+
+#include <array>
+#include <string_view>
+
+namespace gateway {
+namespace {
+
+constexpr char32_t ReplacementCharacter = U'\uFFFD';
+constexpr std::string_view UpperHex = "0123456789ABCDEF";
+// RFC 3986 unreserved characters plus the sub-delimiters and ":@/?" that query decoders
+// leave alone; everything else, notably & = + # % ; and space, is escaped.
+constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/?";
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+bool TravelsLiterally(char32_t codePoint) {
+    if (codePoint >= 0x80) {
+        return false;
+    }
+    const auto c = static_cast<char>(codePoint);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           LiteralPunctuation.find(c) != std::string_view::npos;
+}
+
+void AppendEscapedByte(std::string& out, unsigned byte) {
+    out += '%';
+    out += UpperHex[(byte >> 4) & 0xF];
+    out += UpperHex[byte & 0xF];
+}
+
+void AppendEscapedUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        AppendEscapedByte(out, cp);
+    } else if (cp < 0x800) {
+        AppendEscapedByte(out, 0xC0 | (cp >> 6));
+        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        AppendEscapedByte(out, 0xE0 | (cp >> 12));
+        AppendEscapedByte(out, 0x80 | ((cp >> 6) & 0x3F));
+        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
+    } else {
+        AppendEscapedByte(out, 0xF0 | (cp >> 18));
+        AppendEscapedByte(out, 0x80 | ((cp >> 12) & 0x3F));
+        AppendEscapedByte(out, 0x80 | ((cp >> 6) & 0x3F));
+        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
+    }
+}
+
+// Reads the code point starting at text[i] and advances i past it; lone surrogates read as
+// U+FFFD because UTF-8 cannot carry them.
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
+    const char16_t unit = text[i++];
+    if (IsHighSurrogate(unit) && i < text.size() && IsLowSurrogate(text[i])) {
+        const char16_t low = text[i++];
+        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+               (static_cast<char32_t>(low) - 0xDC00);
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+        return ReplacementCharacter;
+    }
+    return unit;
+}
+
+} // namespace
+
+std::string EncodeQueryValue(std::u16string_view value) {
+    std::string encoded;
+    encoded.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        const char32_t cp = NextCodePoint(value, i);
+        if (TravelsLiterally(cp)) {
+            encoded += static_cast<char>(cp);
+        } else {
+            AppendEscapedUtf8(encoded, cp);
+        }
+    }
+    return encoded;
+}
+
+std::string BuildRequestUrl(std::string_view baseUrl, std::string_view function,
+                            std::span<const QueryPair> pairs) {
+    std::string url;
+    url.reserve(baseUrl.size() + function.size() + 64);
+    url.append(baseUrl).append("/zibweb/").append(function).append(".aspx");
+    char separator = '?';
+    for (const QueryPair& pair : pairs) {
+        url += separator;
+        url.append(pair.key).append("=").append(EncodeQueryValue(pair.value));
+        separator = '&';
+    }
+    return url;
+}
+
+std::optional<std::u16string> SendSmsContent(std::u16string_view content,
+                                             std::u16string_view langeng) {
+    if (langeng == u"1") {
+        return std::u16string(content);
+    }
+    return EncodeUnicodeHex(content);
+}
+
+std::optional<std::string> SendSmsUrl(std::string_view baseUrl, std::u16string_view username,
+                                      std::u16string_view password, std::u16string_view content,
+                                      std::u16string_view langeng, std::u16string_view recipient,
+                                      std::u16string_view dos, std::u16string_view senderid) {
+    const std::optional<std::u16string> sentContent = SendSmsContent(content, langeng);
+    if (!sentContent) {
+        return std::nullopt;
+    }
+    const std::array<QueryPair, 7> pairs{{{"username", username},
+                                          {"password", password},
+                                          {"content", *sentContent},
+                                          {"langeng", langeng},
+                                          {"recipient", recipient},
+                                          {"dos", dos},
+                                          {"senderid", senderid}}};
+    return BuildRequestUrl(baseUrl, "f_sendsms", pairs);
+}
+
+std::string SmsdStatusUrl(std::string_view baseUrl, std::u16string_view username,
+                          std::u16string_view password, std::u16string_view smsdid) {
+    const std::array<QueryPair, 3> pairs{
+        {{"username", username}, {"password", password}, {"smsdid", smsdid}}};
+    return BuildRequestUrl(baseUrl, "f_getsmsdstatus", pairs);
+}
+
+std::string UserCreditUrl(std::string_view baseUrl, std::u16string_view username,
+                          std::u16string_view password) {
+    const std::array<QueryPair, 2> pairs{{{"username", username}, {"password", password}}};
+    return BuildRequestUrl(baseUrl, "f_getusercredit", pairs);
+}
+
+std::string ServerQueueUrl(std::string_view baseUrl, std::u16string_view username,
+                           std::u16string_view password) {
+    const std::array<QueryPair, 2> pairs{{{"username", username}, {"password", password}}};
+    return BuildRequestUrl(baseUrl, "f_getserverqueue", pairs);
+}
+
+} // namespace gateway
