@@ -10,12 +10,17 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = U'\uFFFD';
 constexpr std::string_view UpperHex = "0123456789ABCDEF";
-// RFC 3986 unreserved characters plus the sub-delimiters and ":@/?" that query decoders
-// leave alone; everything else, notably & = + # % ; and space, is escaped.
-constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/?";
+// RFC 3986 unreserved characters plus the sub-delimiters and ":@/" that query decoders leave
+// alone; everything else, notably & = + # % ; ? and space, is escaped. A literal "?" inside
+// the query is legal but some servers reject the whole request line for it.
+constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/";
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 bool TravelsLiterally(char32_t codePoint) {
     if (codePoint >= 0x80) {

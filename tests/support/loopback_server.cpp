@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* LoopbackHost = "127.0.0.1";
 
-std::string UrlForPort(int port) { return "http://" + std::string(LoopbackHost) + ":" + std::to_string(port); }
+std::string UrlForPort(int port) {
+    return "http://" + std::string(LoopbackHost) + ":" + std::to_string(port);
+}
 
 int BoundPort(int socketFd) {
     sockaddr_in address{};
@@ -81,7 +83,9 @@ LoopbackServer::~LoopbackServer() {
     thread_.join();
 }
 
-std::string LoopbackServer::baseUrl() const { return UrlForPort(port_); }
+std::string LoopbackServer::baseUrl() const {
+    return UrlForPort(port_);
+}
 
 void LoopbackServer::setReply(CannedReply reply) {
     const std::lock_guard lock(mutex_);
@@ -136,7 +140,9 @@ MisbehavingServer::~MisbehavingServer() {
     thread_.join();
 }
 
-std::string MisbehavingServer::baseUrl() const { return UrlForPort(port_); }
+std::string MisbehavingServer::baseUrl() const {
+    return UrlForPort(port_);
+}
 
 int MisbehavingServer::connectionsAccepted() const {
     const std::lock_guard lock(mutex_);

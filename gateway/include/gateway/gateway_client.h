@@ -29,8 +29,7 @@ public:
                             std::u16string_view senderid) const;
     GatewayResult f_getsmsdstatus(std::u16string_view username, std::u16string_view password,
                                   std::u16string_view smsdid) const;
-    GatewayResult f_getusercredit(std::u16string_view username,
-                                  std::u16string_view password) const;
+    GatewayResult f_getusercredit(std::u16string_view username, std::u16string_view password) const;
     GatewayResult f_getserverqueue(std::u16string_view username,
                                    std::u16string_view password) const;
 

@@ -1,0 +1,217 @@
+#include "gateway/gateway_client.h"
+#include "loopback_server.h"
+
+#include "case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testsupport::CannedReply;
+using testsupport::LoopbackServer;
+using testsupport::MisbehavingServer;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Short limits so a silent server fails the call within the test's patience.
+gateway::HttpOptions QuickOptions() {
+    gateway::HttpOptions options;
+    options.connectTimeout = std::chrono::seconds{2};
+    options.stallTimeout = std::chrono::seconds{1};
+    return options;
+}
+
+class GatewayClientOnLoopback : public testing::Test {
+protected:
+    LoopbackServer server;
+    gateway::GatewayClient client{server.baseUrl(), QuickOptions()};
+
+    testsupport::RecordedRequest onlyRequest() const {
+        const auto requests = server.requests();
+        EXPECT_EQ(requests.size(), 1u);
+        return requests.empty() ? testsupport::RecordedRequest{} : requests.front();
+    }
+};
+
+TEST_F(GatewayClientOnLoopback, SendSmsMakesOneGetWithTheExactTarget) {
+    server.setReply({200, "OK 120001"});
+    const auto reply = client.f_sendsms(u"alice", u"pw", u"Hi", u"0",
+                                        u"85299887766,85299887765\r\n", u"now", u"quillmere");
+    EXPECT_EQ(reply, u"OK 120001");
+    const auto request = onlyRequest();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/zibweb/f_sendsms.aspx?username=alice&password=pw&content=00480069"
+                              "&langeng=0&recipient=85299887766,85299887765%0D%0A&dos=now"
+                              "&senderid=quillmere");
+}
+
+TEST_F(GatewayClientOnLoopback, StatusCreditAndQueueSendTheirExactTargets) {
+    server.setReply({200, "1"});
+    EXPECT_EQ(client.f_getsmsdstatus(u"alice", u"pw", u"120000"), u"1");
+    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), u"1");
+    EXPECT_EQ(client.f_getserverqueue(u"", u""), u"1");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target,
+              "/zibweb/f_getsmsdstatus.aspx?username=alice&password=pw&smsdid=120000");
+    EXPECT_EQ(requests[1].target, "/zibweb/f_getusercredit.aspx?username=alice&password=pw");
+    EXPECT_EQ(requests[2].target, "/zibweb/f_getserverqueue.aspx?username=&password=");
+}
+
+struct HostileCase {
+    const char* name;
+    std::u16string text;
+    std::string decoded; // the UTF-8 the server's query decoder must yield
+};
+
+class HostileValues : public testing::TestWithParam<HostileCase> {
+protected:
+    LoopbackServer server;
+    gateway::GatewayClient client{server.baseUrl(), QuickOptions()};
+};
+
+TEST_P(HostileValues, ServerDecodesExactlyTheTypedTextInEveryField) {
+    const std::u16string& text = GetParam().text;
+    const std::string& decoded = GetParam().decoded;
+    ASSERT_TRUE(client.f_sendsms(text, text, text, u"1", text, text, text).has_value());
+    ASSERT_TRUE(client.f_getsmsdstatus(text, text, text).has_value());
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].query, (Pairs{{"username", decoded},
+                                        {"password", decoded},
+                                        {"content", decoded},
+                                        {"langeng", "1"},
+                                        {"recipient", decoded},
+                                        {"dos", decoded},
+                                        {"senderid", decoded}}));
+    EXPECT_EQ(requests[1].query,
+              (Pairs{{"username", decoded}, {"password", decoded}, {"smsdid", decoded}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileValues,
+    testing::Values(HostileCase{"Ampersand", u"Tom & Jerry", "Tom & Jerry"},
+                    HostileCase{"ExtraKey", u"x&password=evil", "x&password=evil"},
+                    HostileCase{"Plus", u"1+1=2", "1+1=2"},
+                    HostileCase{"HashAndPercent", u"#%41%", "#%41%"},
+                    HostileCase{"SemicolonAndQuestion", u"a;b?c/d", "a;b?c/d"},
+                    HostileCase{"LineBreaks", u"line1\r\nline2\n", "line1\r\nline2\n"},
+                    HostileCase{"Han", u"\u85CD\u67DA\u6E2C\u8A66",
+                                "\xE8\x97\x8D\xE6\x9F\x9A\xE6\xB8\xAC\xE8\xA9\xA6"},
+                    HostileCase{"Emoji", u"\U0001F600", "\xF0\x9F\x98\x80"},
+                    HostileCase{"LoneSurrogate", u"\xD800!", "\xEF\xBF\xBD!"},
+                    HostileCase{"Spaces", u"  padded  ", "  padded  "}),
+    testsupport::CaseName{});
+
+TEST_F(GatewayClientOnLoopback, EncodedContentWithoutHexFormFailsWithoutARequest) {
+    EXPECT_EQ(client.f_sendsms(u"u", u"p", u"", u"0", u"852", u"now", u"s"), std::nullopt);
+    EXPECT_EQ(client.f_sendsms(u"u", u"p", std::u16string(32768, u'a'), u"", u"852", u"now", u"s"),
+              std::nullopt);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(GatewayClientOnLoopback, EmptyContentAsTypedIsSent) {
+    EXPECT_TRUE(client.f_sendsms(u"u", u"p", u"", u"1", u"852", u"now", u"s").has_value());
+    EXPECT_EQ(onlyRequest().target, "/zibweb/f_sendsms.aspx?username=u&password=p&content="
+                                    "&langeng=1&recipient=852&dos=now&senderid=s");
+}
+
+TEST_F(GatewayClientOnLoopback, ErrorStatusWithBodyReturnsTheBody) {
+    server.setReply({500, "-1 server busy"});
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"-1 server busy");
+}
+
+TEST_F(GatewayClientOnLoopback, EmptyReplyIsAnEmptyText) {
+    server.setReply({200, ""});
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"");
+}
+
+struct BodyCase {
+    const char* name;
+    CannedReply reply;
+    std::u16string text;
+};
+
+class ReplyBodies : public GatewayClientOnLoopback, public testing::WithParamInterface<BodyCase> {};
+
+TEST_P(ReplyBodies, DecodeToText) {
+    server.setReply(GetParam().reply);
+    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charsets, ReplyBodies,
+    testing::Values(BodyCase{"Utf16WithBom",
+                             {200, std::string("\xFF\xFE\x2C\x6E\x66\x8A", 6), "text/plain"},
+                             u"\u6E2C\u8A66"},
+                    BodyCase{"Latin1",
+                             {200,
+                              "cr\xE9"
+                              "dit: 12",
+                              "text/plain; charset=ISO-8859-1"},
+                             u"cr\u00E9dit: 12"},
+                    BodyCase{"MalformedUtf8",
+                             {200, "ok\xFF\xE8\x97", "text/plain; charset=utf-8"},
+                             u"ok\uFFFD\uFFFD"},
+                    BodyCase{
+                        "MultiLine", {200, "line1\r\nline2", "text/plain"}, u"line1\r\nline2"}),
+    testsupport::CaseName{});
+
+TEST_F(GatewayClientOnLoopback, RedirectIsFollowed) {
+    server.setHandler([](const httplib::Request& request, httplib::Response& response) {
+        if (request.path == "/zibweb/f_getusercredit.aspx") {
+            response.set_redirect("/moved/credit?x=1", 302);
+        } else {
+            response.set_content("credit 42", "text/plain");
+        }
+    });
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"credit 42");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/moved/credit?x=1");
+}
+
+TEST_F(GatewayClientOnLoopback, EndlessRedirectsFailAfterFiveHops) {
+    server.setHandler([](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/again", 302);
+    });
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(server.requests().size(), 6u);
+}
+
+TEST(GatewayClientFailures, ConnectionClosedWithoutReplyFails) {
+    MisbehavingServer server(MisbehavingServer::Mode::CloseWithoutReply);
+    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+}
+
+TEST(GatewayClientFailures, RefusedPortFails) {
+    const gateway::GatewayClient client(
+        "http://127.0.0.1:" + std::to_string(testsupport::UnusedLoopbackPort()), QuickOptions());
+    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), std::nullopt);
+}
+
+TEST(GatewayClientFailures, StalledReplyFailsInsteadOfHanging) {
+    MisbehavingServer server(MisbehavingServer::Mode::StallSilently);
+    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    EXPECT_EQ(client.f_getsmsdstatus(u"u", u"p", u"1"), std::nullopt);
+}
+
+TEST(HostOfBaseUrl, StripsSchemeAndPort) {
+    EXPECT_EQ(gateway::HostOfBaseUrl("https://www.quillmere.example"), "www.quillmere.example");
+    EXPECT_EQ(gateway::HostOfBaseUrl("http://127.0.0.1:8808"), "127.0.0.1");
+}
+
+TEST(HttpRequest, RefusesAnythingButASynchronousGet) {
+    gateway::HttpRequest request;
+    EXPECT_FALSE(request.Open("post", "http://127.0.0.1:1/", false));
+    EXPECT_FALSE(request.Open("get", "http://127.0.0.1:1/", true));
+    EXPECT_FALSE(request.send());
+    EXPECT_EQ(request.responseText(), std::nullopt);
+}
+
+} // namespace

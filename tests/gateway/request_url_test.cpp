@@ -1,0 +1,126 @@
+#include "gateway/request_url.h"
+
+#include "case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* Base = "https://gw.example";
+
+TEST(RequestUrl, SendSmsCarriesSevenPairsInOrder) {
+    EXPECT_EQ(gateway::SendSmsUrl(Base, u"alice", u"secret", u"Hello", u"1", u"85299887766", u"now",
+                                  u"quillmere"),
+              "https://gw.example/zibweb/f_sendsms.aspx?username=alice&password=secret"
+              "&content=Hello&langeng=1&recipient=85299887766&dos=now&senderid=quillmere");
+}
+
+TEST(RequestUrl, StatusCarriesSmsdid) {
+    EXPECT_EQ(gateway::SmsdStatusUrl(Base, u"alice", u"secret", u"120000"),
+              "https://gw.example/zibweb/f_getsmsdstatus.aspx?username=alice&password=secret"
+              "&smsdid=120000");
+}
+
+TEST(RequestUrl, CreditAndQueueCarryOnlyTheCredentials) {
+    EXPECT_EQ(gateway::UserCreditUrl(Base, u"alice", u"secret"),
+              "https://gw.example/zibweb/f_getusercredit.aspx?username=alice&password=secret");
+    EXPECT_EQ(gateway::ServerQueueUrl(Base, u"alice", u"secret"),
+              "https://gw.example/zibweb/f_getserverqueue.aspx?username=alice&password=secret");
+}
+
+TEST(RequestUrl, EmptyValuesStillSendTheirKeys) {
+    EXPECT_EQ(gateway::UserCreditUrl(Base, u"", u""),
+              "https://gw.example/zibweb/f_getusercredit.aspx?username=&password=");
+    EXPECT_EQ(gateway::SmsdStatusUrl(Base, u"", u"", u""),
+              "https://gw.example/zibweb/f_getsmsdstatus.aspx?username=&password=&smsdid=");
+}
+
+struct LangengCase {
+    const char* name;
+    std::u16string langeng;
+    std::u16string content;
+    std::string expectedMiddle; // from "&content=" to the recipient
+};
+
+class SendSmsLangeng : public testing::TestWithParam<LangengCase> {};
+
+TEST_P(SendSmsLangeng, OnlyExactlyOneSendsContentAsTyped) {
+    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", GetParam().content, GetParam().langeng,
+                                         u"852", u"now", u"s");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(*url, "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p" +
+                        GetParam().expectedMiddle + "&recipient=852&dos=now&senderid=s");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, SendSmsLangeng,
+    testing::Values(LangengCase{"One", u"1", u"Hello", "&content=Hello&langeng=1"},
+                    LangengCase{"Zero", u"0", u"Hi", "&content=00480069&langeng=0"},
+                    LangengCase{"LeadingSpace", u" 1", u"Hi", "&content=00480069&langeng=%201"},
+                    LangengCase{"LeadingZero", u"01", u"Hi", "&content=00480069&langeng=01"},
+                    LangengCase{"Empty", u"", u"Hi", "&content=00480069&langeng="},
+                    LangengCase{"OneWithEmptyContent", u"1", u"", "&content=&langeng=1"},
+                    LangengCase{"Han", u"0", u"\u85CD\u67DA", "&content=85CD67DA&langeng=0"}),
+    testsupport::CaseName{});
+
+TEST(RequestUrl, EncodedContentThatHasNoHexFormGivesNoUrl) {
+    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", u"", u"0", u"852", u"now", u"s"), std::nullopt);
+    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32768, u'x'), u"", u"852",
+                                  u"now", u"s"),
+              std::nullopt);
+}
+
+struct QueryValueCase {
+    const char* name;
+    std::u16string value;
+    std::string encoded;
+};
+
+class QueryValueEncoding : public testing::TestWithParam<QueryValueCase> {};
+
+TEST_P(QueryValueEncoding, EscapesEverythingAQueryDecoderWouldAlter) {
+    EXPECT_EQ(gateway::EncodeQueryValue(GetParam().value), GetParam().encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, QueryValueEncoding,
+    testing::Values(
+        QueryValueCase{"Ampersand", u"Tom & Jerry", "Tom%20%26%20Jerry"},
+        QueryValueCase{"EqualsAndPlus", u"a=b+c", "a%3Db%2Bc"},
+        QueryValueCase{"HashAndPercent", u"#1 100%", "%231%20100%25"},
+        QueryValueCase{"Semicolon", u"x;y", "x%3By"},
+        QueryValueCase{"LineBreaks", u"85299887766,85299887765\r\n",
+                       "85299887766,85299887765%0D%0A"},
+        QueryValueCase{"Controls", std::u16string{u'\0', u'\t', u'\x7F'}, "%00%09%7F"},
+        QueryValueCase{"KeptLiterally", u"AZaz09-._~!$'()*,:@/", "AZaz09-._~!$'()*,:@/"},
+        QueryValueCase{"QuestionMark", u"How are you?", "How%20are%20you%3F"},
+        QueryValueCase{"QuotesAndBrackets", u"\"<>[]{}|\\^`", "%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60"},
+        QueryValueCase{"TwoByteUtf8", u"\u00E9", "%C3%A9"},
+        QueryValueCase{"ThreeByteUtf8", u"\u85CD", "%E8%97%8D"},
+        QueryValueCase{"SurrogatePair", u"\U0001F600", "%F0%9F%98%80"},
+        QueryValueCase{"LoneHighSurrogate", u"a\xD83D", "a%EF%BF%BD"},
+        QueryValueCase{"LoneLowSurrogate", u"\xDE00z", "%EF%BF%BDz"},
+        QueryValueCase{"Empty", u"", ""}),
+    testsupport::CaseName{});
+
+TEST(RequestUrl, LongestEncodedContentIsBuiltWhole) {
+    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32767, u'\u85CD'), u"0",
+                                         u"852", u"now", u"s");
+    ASSERT_TRUE(url.has_value());
+    const std::size_t start = url->find("&content=") + 9;
+    EXPECT_EQ(url->find("&langeng=0&recipient=852") - start, 131068u);
+}
+
+TEST(RequestUrl, HexContentTravelsUnchanged) {
+    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", u"Quillmere SMS Testing 123, \u85CD",
+                                         u"0", u"1", u"now", u"s");
+    ASSERT_TRUE(url.has_value());
+    EXPECT_NE(url->find("&content=005100750069006C006C006D006500720065002000530"
+                        "04D0053002000540065007300740069006E0067002000310032003300"
+                        "2C002085CD&langeng=0"),
+              std::string::npos);
+}
+
+} // namespace
