@@ -1,0 +1,122 @@
+#include "gateway/gateway_client.h"
+#include "loopback_server.h"
+#include "test_certificates.h"
+#include "tls_server.h"
+
+#include "case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+using tlstest::KeyPair;
+using tlstest::TestCertificates;
+using tlstest::TlsServer;
+
+constexpr const char* CreditPath = "/zibweb/f_getusercredit.aspx";
+
+const TestCertificates& Certificates() {
+    static const TestCertificates certificates;
+    return certificates;
+}
+
+gateway::HttpOptions TrustingTheTestAuthority() {
+    gateway::HttpOptions options;
+    options.connectTimeout = std::chrono::seconds{5};
+    options.stallTimeout = std::chrono::seconds{5};
+    options.caCertificateFile = Certificates().authority().string();
+    return options;
+}
+
+// Which certificates the client trusts.
+enum class Trust { TestAuthority, SystemStore, ServerCertificateItself };
+
+struct TrustCase {
+    const char* name;
+    const KeyPair& (TestCertificates::*identity)() const;
+    const char* host;
+    Trust trust;
+    bool succeeds;
+};
+
+std::string TrustedFile(Trust trust, const KeyPair& identity) {
+    switch (trust) {
+    case Trust::TestAuthority:
+        return Certificates().authority().string();
+    case Trust::ServerCertificateItself:
+        return identity.certificate.string();
+    case Trust::SystemStore:
+        break;
+    }
+    return {};
+}
+
+class CertificateCheck : public testing::TestWithParam<TrustCase> {};
+
+TEST_P(CertificateCheck, ReplyArrivesOnlyOverAVerifiedConnection) {
+    const TrustCase& row = GetParam();
+    std::atomic<int> requestsAnswered = 0;
+    const KeyPair& identity = (Certificates().*row.identity)();
+    const TlsServer server(identity, [&](const httplib::Request&, httplib::Response& response) {
+        ++requestsAnswered;
+        response.set_content("credit 42", "text/plain; charset=utf-8");
+    });
+    gateway::HttpOptions options = TrustingTheTestAuthority();
+    options.caCertificateFile = TrustedFile(row.trust, identity);
+    const gateway::GatewayClient client(server.baseUrl(row.host), options);
+
+    const gateway::GatewayResult reply = client.f_getusercredit(u"alice", u"pw");
+
+    EXPECT_EQ(reply, row.succeeds ? gateway::GatewayResult(u"credit 42") : std::nullopt);
+    EXPECT_EQ(requestsAnswered, row.succeeds ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CertificateCheck,
+    testing::Values(TrustCase{"AuthoritySignedForTheAddress", &TestCertificates::trusted,
+                              "127.0.0.1", Trust::TestAuthority, true},
+                    TrustCase{"AuthoritySignedForLocalhost", &TestCertificates::trusted,
+                              "localhost", Trust::TestAuthority, true},
+                    TrustCase{"SelfSigned", &TestCertificates::selfSigned, "127.0.0.1",
+                              Trust::TestAuthority, false},
+                    TrustCase{"SelfSignedAndTrustedAsItsOwnAuthority",
+                              &TestCertificates::selfSigned, "127.0.0.1",
+                              Trust::ServerCertificateItself, true},
+                    TrustCase{"SignedForAnotherHost", &TestCertificates::wrongHost, "127.0.0.1",
+                              Trust::TestAuthority, false},
+                    TrustCase{"AuthorityNotInTheSystemStore", &TestCertificates::trusted,
+                              "127.0.0.1", Trust::SystemStore, false}),
+    testsupport::CaseName{});
+
+TEST(TlsRedirect, HttpsToPlainHttpIsRefusedWithoutContactingTheTarget) {
+    testsupport::LoopbackServer plain;
+    plain.setReply({200, "credit 42"});
+    const std::string target = plain.baseUrl() + CreditPath;
+    const TlsServer server(Certificates().trusted(),
+                           [&](const httplib::Request&, httplib::Response& response) {
+                               response.set_redirect(target);
+                           });
+    const gateway::GatewayClient client(server.baseUrl(), TrustingTheTestAuthority());
+
+    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), std::nullopt);
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST(TlsRedirect, HttpsToHttpsIsFollowed) {
+    const TlsServer server(
+        Certificates().trusted(), [](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/moved") {
+                response.set_content("credit 42", "text/plain");
+            } else {
+                response.set_redirect("https://" + request.get_header_value("Host") + "/moved");
+            }
+        });
+    const gateway::GatewayClient client(server.baseUrl(), TrustingTheTestAuthority());
+
+    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), u"credit 42");
+}
+
+} // namespace
