@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -23,12 +24,16 @@ const TestCertificates& Certificates() {
     return certificates;
 }
 
-gateway::HttpOptions TrustingTheTestAuthority() {
+gateway::HttpOptions Trusting(std::string certificateFile) {
     gateway::HttpOptions options;
     options.connectTimeout = std::chrono::seconds{5};
     options.stallTimeout = std::chrono::seconds{5};
-    options.caCertificateFile = Certificates().authority().string();
+    options.caCertificateFile = std::move(certificateFile);
     return options;
+}
+
+gateway::HttpOptions TrustingTheTestAuthority() {
+    return Trusting(Certificates().authority().string());
 }
 
 // Which certificates the client trusts.
@@ -64,9 +69,8 @@ TEST_P(CertificateCheck, ReplyArrivesOnlyOverAVerifiedConnection) {
         ++requestsAnswered;
         response.set_content("credit 42", "text/plain; charset=utf-8");
     });
-    gateway::HttpOptions options = TrustingTheTestAuthority();
-    options.caCertificateFile = TrustedFile(row.trust, identity);
-    const gateway::GatewayClient client(server.baseUrl(row.host), options);
+    const gateway::GatewayClient client(server.baseUrl(row.host),
+                                        Trusting(TrustedFile(row.trust, identity)));
 
     const gateway::GatewayResult reply = client.f_getusercredit(u"alice", u"pw");
 
