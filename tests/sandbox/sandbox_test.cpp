@@ -1,0 +1,256 @@
+#include "running_sandbox.h"
+
+#include "gateway/gateway_client.h"
+#include "gateway/http_request.h"
+
+#include "case_name.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sandboxtest::RunningSandbox;
+
+// One call of the client library against the sandbox.
+using Call = std::function<gateway::GatewayResult(const RunningSandbox&)>;
+
+constexpr std::u16string_view Demo = u"demo";
+constexpr std::u16string_view WindowContent = u"Quillmere SMS Testing 123, 藍柚測試";
+constexpr std::u16string_view WindowRecipients = u"85299887766,85299887765\r\n";
+constexpr std::u16string_view Later = u"2099-12-31 23:59";
+
+gateway::GatewayClient ClientFor(const RunningSandbox& sandbox) {
+    return gateway::GatewayClient(sandbox.baseUrl());
+}
+
+Call Send(std::u16string content, std::u16string langeng, std::u16string recipient,
+          std::u16string dos = u"now", std::u16string password = std::u16string(Demo)) {
+    return [=](const RunningSandbox& sandbox) {
+        return ClientFor(sandbox).f_sendsms(Demo, password, content, langeng, recipient, dos,
+                                            u"quillmere");
+    };
+}
+
+Call SendWindowDefaults(std::u16string dos = u"now") {
+    return Send(std::u16string(WindowContent), u"0", std::u16string(WindowRecipients), dos);
+}
+
+Call Status(std::u16string smsdid) {
+    return [=](const RunningSandbox& sandbox) {
+        return ClientFor(sandbox).f_getsmsdstatus(Demo, Demo, smsdid);
+    };
+}
+
+Call Credit(std::u16string password = std::u16string(Demo)) {
+    return [=](const RunningSandbox& sandbox) {
+        return ClientFor(sandbox).f_getusercredit(Demo, password);
+    };
+}
+
+Call Queue() {
+    return [](const RunningSandbox& sandbox) {
+        return ClientFor(sandbox).f_getserverqueue(Demo, Demo);
+    };
+}
+
+// A request the client would never build, made with the client library's own HTTP request.
+Call Raw(std::string target) {
+    return [=](const RunningSandbox& sandbox) -> gateway::GatewayResult {
+        gateway::HttpRequest request;
+        if (!request.Open("get", sandbox.baseUrl() + target, false) || !request.send()) {
+            return std::nullopt;
+        }
+        return request.responseText();
+    };
+}
+
+// A comma-separated list of distinct phone numbers.
+std::u16string Recipients(std::size_t count) {
+    constexpr unsigned long long FirstNumber = 85299880000;
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i) {
+        list += (i == 0 ? "" : ",") + std::to_string(FirstNumber + i);
+    }
+    return std::u16string(list.begin(), list.end());
+}
+
+struct ScenarioRow {
+    std::string name;
+    std::vector<Call> before; // each must get a reply
+    Call call;
+    std::u16string reply;
+};
+
+class SandboxThroughClient : public testing::TestWithParam<ScenarioRow> {};
+
+TEST_P(SandboxThroughClient, RepliesAsTheGatewayWould) {
+    const RunningSandbox sandbox;
+    for (const Call& step : GetParam().before) {
+        ASSERT_TRUE(step(sandbox).has_value());
+    }
+    EXPECT_EQ(GetParam().call(sandbox), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxThroughClient,
+    testing::Values(
+        ScenarioRow{"GoodSendWithWindowDefaults",
+                    {},
+                    SendWindowDefaults(),
+                    u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
+        ScenarioRow{"SendAsTyped",
+                    {},
+                    Send(u"Hello", u"1", u"85299887766"),
+                    u"smsdid 120000: sent, 1 recipient x 1 segment = 1 credit"},
+        ScenarioRow{"SendAsTypedBeyondAscii",
+                    {},
+                    Send(u"藍柚", u"1", u"85299887766"),
+                    u"smsdid 120000: sent, 1 recipient x 1 segment = 1 credit"},
+        ScenarioRow{"LongGsmSendTakesSegments",
+                    {},
+                    Send(std::u16string(161, u'a'), u"0", u"85299887766,85299887765"),
+                    u"smsdid 120000: sent, 2 recipients x 2 segments = 4 credits"},
+        ScenarioRow{"LongUcs2SendTakesSegments",
+                    {},
+                    Send(std::u16string(71, u'藍'), u"0", u"85299887766"),
+                    u"smsdid 120000: sent, 1 recipient x 2 segments = 2 credits"},
+        ScenarioRow{"RecipientsTrimmed",
+                    {},
+                    Send(u"Hi", u"0", u" 85299887766 ,\r\n+85299887765 \r\n,"),
+                    u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
+        ScenarioRow{"EachSendGetsANewSmsdid",
+                    {SendWindowDefaults()},
+                    SendWindowDefaults(),
+                    u"smsdid 120001: sent, 2 recipients x 1 segment = 2 credits"},
+        ScenarioRow{"LaterDosIsQueued",
+                    {},
+                    SendWindowDefaults(std::u16string(Later)),
+                    u"smsdid 120000: queued for 2099-12-31 23:59, 2 recipients x 1 segment = 2 "
+                    u"credits"},
+        ScenarioRow{"PastDosIsSentAtOnce",
+                    {},
+                    SendWindowDefaults(u"2000-01-01 00:00:00"),
+                    u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
+        ScenarioRow{"BadDos",
+                    {},
+                    SendWindowDefaults(u"tomorrow"),
+                    u"error: dos must be now or YYYY-MM-DD HH:MM"},
+        ScenarioRow{"DayThatDoesNotExist",
+                    {},
+                    SendWindowDefaults(u"2099-02-30 10:00"),
+                    u"error: dos must be now or YYYY-MM-DD HH:MM"},
+        ScenarioRow{"BadHexLowerCase",
+                    {},
+                    Raw("/zibweb/f_sendsms.aspx?username=demo&password=demo&content=00e9"
+                        "&langeng=0&recipient=85299887766&dos=now&senderid=quillmere"),
+                    u"error: content is not Unicode hex"},
+        ScenarioRow{"BadHexNotWholeGroups",
+                    {},
+                    Raw("/zibweb/f_sendsms.aspx?username=demo&password=demo&content=004"
+                        "&langeng=2&recipient=85299887766&dos=now&senderid=quillmere"),
+                    u"error: content is not Unicode hex"},
+        ScenarioRow{
+            "EmptyContentAsTyped", {}, Send(u"", u"1", u"85299887766"), u"error: content is empty"},
+        ScenarioRow{"TypedContentNotUtf8",
+                    {},
+                    Raw("/zibweb/f_sendsms.aspx?username=demo&password=demo&content=%FF"
+                        "&langeng=1&recipient=85299887766&dos=now&senderid=quillmere"),
+                    u"error: content is not UTF-8"},
+        ScenarioRow{"WrongPasswordOnSend",
+                    {},
+                    Send(u"Hi", u"0", u"85299887766", u"now", u"demo "),
+                    u"error: wrong user name or password"},
+        ScenarioRow{
+            "WrongPasswordOnCredit", {}, Credit(u"secret"), u"error: wrong user name or password"},
+        ScenarioRow{"RecipientNotAPhoneNumber",
+                    {},
+                    Send(u"Hi", u"0", u"85299887766,alice"),
+                    u"error: recipient 2 is not a phone number"},
+        ScenarioRow{"NoRecipient", {}, Send(u"Hi", u"0", u" ,\r\n"), u"error: no recipient"},
+        ScenarioRow{"NotEnoughCredit",
+                    {},
+                    Send(u"Hi", u"0", Recipients(101)),
+                    u"error: not enough credit, 101 needed, 100 left"},
+        ScenarioRow{"MissingKey",
+                    {},
+                    Raw("/zibweb/f_getsmsdstatus.aspx?username=demo&password=demo"),
+                    u"error: missing key smsdid"},
+        ScenarioRow{"StatusOfASentMessage",
+                    {SendWindowDefaults()},
+                    Status(u"120000"),
+                    u"smsdid 120000: sent"},
+        ScenarioRow{"StatusOfAQueuedMessage",
+                    {SendWindowDefaults(), SendWindowDefaults(std::u16string(Later))},
+                    Status(u"120001"),
+                    u"smsdid 120001: queued for 2099-12-31 23:59"},
+        ScenarioRow{"StatusOfAnUnknownSmsdid", {}, Status(u"120000"), u"smsdid 120000: unknown"},
+        ScenarioRow{"StatusOfNoNumber", {}, Status(u"abc"), u"error: smsdid must be a number"},
+        ScenarioRow{"CreditAtStart", {}, Credit(), u"credit: 100"},
+        ScenarioRow{"CreditAfterASend",
+                    {SendWindowDefaults(), Send(std::u16string(161, u'a'), u"1", u"85299887766")},
+                    Credit(),
+                    u"credit: 96"},
+        ScenarioRow{"CreditKeptWhenASendIsRefused",
+                    {Send(u"Hi", u"0", u"alice")},
+                    Credit(),
+                    u"credit: 100"},
+        ScenarioRow{"QueueEmptyAtStart", {}, Queue(), u"queue: 0 messages"},
+        ScenarioRow{"QueueHoldsOnlyLaterDos",
+                    {SendWindowDefaults(), SendWindowDefaults(std::u16string(Later))},
+                    Queue(),
+                    u"queue: 1 message"}),
+    testsupport::CaseName{});
+
+struct StatusRow {
+    std::string name;
+    std::string target;
+    int status;
+};
+
+class SandboxHttpStatus : public testing::TestWithParam<StatusRow> {};
+
+TEST_P(SandboxHttpStatus, MarksRefusalsAndAnswersPlainText) {
+    const RunningSandbox sandbox;
+    httplib::Client client(sandbox::LoopbackHost, sandbox.port());
+    const httplib::Result result = client.Get(GetParam().target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, GetParam().status);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_FALSE(result->body.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxHttpStatus,
+    testing::Values(
+        StatusRow{"GoodSend",
+                  "/zibweb/f_sendsms.aspx?username=demo&password=demo&content=0041&langeng=0"
+                  "&recipient=85299887766&dos=now&senderid=quillmere",
+                  200},
+        StatusRow{"BadHex",
+                  "/zibweb/f_sendsms.aspx?username=demo&password=demo&content=0x41&langeng=0"
+                  "&recipient=85299887766&dos=now&senderid=quillmere",
+                  400},
+        StatusRow{"MissingSenderid",
+                  "/zibweb/f_sendsms.aspx?username=demo&password=demo&content=0041&langeng=0"
+                  "&recipient=85299887766&dos=now",
+                  400},
+        StatusRow{"WrongUsername", "/zibweb/f_getusercredit.aspx?username=Demo&password=demo", 401},
+        StatusRow{"NoQueryAtAll", "/zibweb/f_getserverqueue.aspx", 400},
+        StatusRow{"UnknownSmsdid",
+                  "/zibweb/f_getsmsdstatus.aspx?username=demo&password=demo&smsdid=7", 404},
+        StatusRow{"Credit", "/zibweb/f_getusercredit.aspx?username=demo&password=demo", 200},
+        StatusRow{"Queue", "/zibweb/f_getserverqueue.aspx?username=demo&password=demo", 200},
+        StatusRow{"UnknownFunction", "/zibweb/f_deletesms.aspx?username=demo&password=demo", 404},
+        StatusRow{
+            "OverlongRequest",
+            "/zibweb/f_sendsms.aspx?username=demo&password=demo&content=" + std::string(9000, '0') +
+                "&langeng=0&recipient=85299887766&dos=now&senderid=quillmere",
+            414}),
+    testsupport::CaseName{});
+
+} // namespace
