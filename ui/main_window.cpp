@@ -1,0 +1,329 @@
+#include "main_window.h"
+
+#include <zibsms/version.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <initializer_list>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace ui {
+namespace {
+
+// The layout was drawn in twips; at 96 dpi a device-independent pixel is 15 of them.
+constexpr int TwipsPerPixel = 15;
+constexpr QSize ClientSize{7680 / TwipsPerPixel, 5625 / TwipsPerPixel};
+
+QRect Twips(int left, int top, int width, int height) {
+    return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+            height / TwipsPerPixel};
+}
+
+// Shows every character of a password box as "*" instead of the style's own bullet.
+class AsteriskPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return '*';
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Keeps the override cursor for exactly the lifetime of one synchronous call.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+template <typename Widget> Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QGroupBox* AddFrame(QWidget* window, const char* name, const QString& caption,
+                    const QRect& geometry) {
+    return Place(new QGroupBox(caption, window), name, geometry);
+}
+
+// Bold for the frame's caption only: its children keep the window's regular weight.
+void MakeCaptionBold(QGroupBox* frame) {
+    QFont bold = frame->font();
+    bold.setBold(true);
+    frame->setFont(bold);
+    QFont regular;
+    regular.setBold(false);
+    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setFont(regular);
+    }
+}
+
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
+    return Place(new QLabel(caption, parent), name, geometry);
+}
+
+// Labels take the colour of an active title bar, which the palette calls Highlight.
+void TintLikeTitleBar(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Highlight));
+    label->setPalette(palette);
+}
+
+QLineEdit* AddTextBox(QWidget* parent, const char* name, const QString& text,
+                      const QRect& geometry) {
+    auto* box = Place(new QLineEdit(parent), name, geometry);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    box->setText(text);
+    box->setCursorPosition(0);
+    return box;
+}
+
+// Read-only but selectable, so a reply can be copied; reachable by the mouse, not by Tab.
+QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* box = AddTextBox(parent, name, QString(), geometry);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption,
+                       const QRect& geometry) {
+    return Place(new QPushButton(caption, parent), name, geometry);
+}
+
+struct FieldRow {
+    const char* labelName;
+    QString caption;
+    const char* boxName;
+    QString text;
+    int top;
+};
+
+// A caption and its text box on one row; the label is the box's buddy, so it names the box.
+QLineEdit* AddField(QWidget* frame, const FieldRow& row, int boxWidth) {
+    QLabel* label = AddLabel(frame, row.labelName, row.caption, Twips(240, row.top, 1095, 255));
+    TintLikeTitleBar(label);
+    QLineEdit* box = AddTextBox(frame, row.boxName, row.text, Twips(1200, row.top, boxWidth, 285));
+    label->setBuddy(box);
+    return box;
+}
+
+constexpr int PanelBoxWidth = 2055;
+
+QIcon WindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        icon.addFile(QStringLiteral(":/icons/zibsms-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+QString HostText(const std::string& baseUrl) {
+    const std::string_view host = gateway::HostOfBaseUrl(baseUrl);
+    return QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
+}
+
+gateway::GatewayResult RunWithBusyCursor(const std::function<gateway::GatewayResult()>& operation) {
+    const BusyCursor busy;
+    return operation();
+}
+
+void ShowWarning(QWidget* parent, const QString& function) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE),
+                    function + QStringLiteral(" error"), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+std::u16string TextOf(const QLineEdit* box) {
+    return box->text().toStdU16String();
+}
+
+} // namespace
+
+frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
+    : QWidget(parent), client_(std::move(client)),
+      passwordStyle_(std::make_unique<AsteriskPasswordStyle>()) {
+    setUpWindow();
+    buildAccountPanel();
+    buildSendPanel();
+    buildStatusPanel();
+    buildCreditPanel();
+    buildQueuePanel();
+    buildAddressLabel();
+    chainTabOrder();
+    connectButtons();
+    txtUsername_->setFocus();
+}
+
+frmMain::~frmMain() {
+    txtPassword_->setStyle(nullptr);
+}
+
+void frmMain::setUpWindow() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillmere ZIBSMS API - HTTP Tarnel Sample v1.2"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(WindowIcon());
+    setFixedSize(ClientSize);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,
+                                    screen()->availableGeometry()));
+}
+
+void frmMain::buildAccountPanel() {
+    QGroupBox* frame =
+        AddFrame(this, "Frame1", QStringLiteral("Account"), Twips(240, 240, 7215, 1215));
+    constexpr int AccountBoxWidth = 2295;
+    txtUsername_ = AddField(frame, {"Label1", QStringLiteral("username:"), "txtUsername", {}, 360},
+                            AccountBoxWidth);
+    txtPassword_ = AddField(frame, {"Label2", QStringLiteral("password:"), "txtPassword", {}, 720},
+                            AccountBoxWidth);
+    txtPassword_->setEchoMode(QLineEdit::Password);
+    txtPassword_->setStyle(passwordStyle_.get());
+    QLabel* picture = AddLabel(frame, "Picture1", {}, Twips(6120, 240, 855, 855));
+    picture->setPixmap(QPixmap(QStringLiteral(":/picture/picture1.png")));
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    MakeCaptionBold(frame);
+}
+
+void frmMain::buildSendPanel() {
+    QGroupBox* frame =
+        AddFrame(this, "Frame2", QStringLiteral("f_sendsms"), Twips(240, 1680, 3495, 3495));
+    txtRecipient_ = AddField(frame,
+                             {"Label5", QStringLiteral("recipient:"), "txtRecipient",
+                              QStringLiteral("85299887766,85299887765\r\n"), 360},
+                             PanelBoxWidth);
+    txtContent_ = AddField(frame,
+                           {"Label4", QStringLiteral("content:"), "txtContent",
+                            QStringLiteral("Quillmere SMS Testing 123, 藍柚測試"), 720},
+                           PanelBoxWidth);
+    txtLangeng_ = AddField(
+        frame, {"Label6", QStringLiteral("langeng:"), "txtLangeng", QStringLiteral("0"), 1080},
+        PanelBoxWidth);
+    txtDOS_ =
+        AddField(frame, {"Label7", QStringLiteral("dos:"), "txtDOS", QStringLiteral("now"), 1440},
+                 PanelBoxWidth);
+    txtSenderID_ = AddField(
+        frame,
+        {"Label8", QStringLiteral("senderid:"), "txtSenderID", QStringLiteral("quillmere"), 1800},
+        PanelBoxWidth);
+    cmdf_sendsms_ =
+        AddButton(frame, "cmdf_sendsms", QStringLiteral("Send"), Twips(240, 2160, 735, 375));
+    txtf_sendsms_ = AddResultBox(frame, "txtf_sendsms", Twips(1200, 2160, PanelBoxWidth, 375));
+    MakeCaptionBold(frame);
+}
+
+void frmMain::buildStatusPanel() {
+    QGroupBox* frame =
+        AddFrame(this, "Frame3", QStringLiteral("f_getsmsdstatus"), Twips(3960, 1680, 3495, 1335));
+    txtSMSDID_ = AddField(
+        frame, {"Label9", QStringLiteral("smsdid:"), "txtSMSDID", QStringLiteral("120000"), 360},
+        PanelBoxWidth);
+    cmdf_getsmsdstatus_ =
+        AddButton(frame, "cmdf_getsmsdstatus", QStringLiteral("Get"), Twips(240, 720, 735, 375));
+    txtf_getsmsdstatus_ =
+        AddResultBox(frame, "txtf_getsmsdstatus", Twips(1200, 720, PanelBoxWidth, 375));
+    MakeCaptionBold(frame);
+}
+
+void frmMain::buildCreditPanel() {
+    QGroupBox* frame =
+        AddFrame(this, "Frame4", QStringLiteral("f_getusercredit"), Twips(3960, 3120, 3495, 975));
+    cmdf_getusercredit_ =
+        AddButton(frame, "cmdf_getusercredit", QStringLiteral("Get"), Twips(240, 360, 735, 375));
+    txtf_getusercredit_ =
+        AddResultBox(frame, "txtf_getusercredit", Twips(1200, 360, PanelBoxWidth, 375));
+    MakeCaptionBold(frame);
+}
+
+void frmMain::buildQueuePanel() {
+    QGroupBox* frame =
+        AddFrame(this, "Frame5", QStringLiteral("f_getserverqueue"), Twips(3960, 4200, 3495, 975));
+    cmdf_getserverqueue_ =
+        AddButton(frame, "cmdf_getserverqueue", QStringLiteral("Get"), Twips(240, 360, 735, 375));
+    txtf_getserverqueue_ =
+        AddResultBox(frame, "txtf_getserverqueue", Twips(1200, 360, PanelBoxWidth, 375));
+    MakeCaptionBold(frame);
+}
+
+void frmMain::buildAddressLabel() {
+    AddLabel(this, "Label3", HostText(client_.baseUrl()), Twips(360, 5280, 2295, 255));
+}
+
+// Tab walks the fields and buttons in the order of their tab indexes.
+void frmMain::chainTabOrder() {
+    QWidget* const chain[] = {txtUsername_,        txtPassword_,        txtRecipient_,
+                              txtContent_,         txtLangeng_,         txtDOS_,
+                              txtSenderID_,        cmdf_sendsms_,       txtSMSDID_,
+                              cmdf_getsmsdstatus_, cmdf_getusercredit_, cmdf_getserverqueue_};
+    for (std::size_t next = 1; next < std::size(chain); ++next) {
+        setTabOrder(chain[next - 1], chain[next]);
+    }
+}
+
+void frmMain::connectButtons() {
+    connect(cmdf_sendsms_, &QPushButton::clicked, this, &frmMain::onSendSmsClicked);
+    connect(cmdf_getsmsdstatus_, &QPushButton::clicked, this, &frmMain::onGetSmsdStatusClicked);
+    connect(cmdf_getusercredit_, &QPushButton::clicked, this, &frmMain::onGetUserCreditClicked);
+    connect(cmdf_getserverqueue_, &QPushButton::clicked, this, &frmMain::onGetServerQueueClicked);
+}
+
+void frmMain::onSendSmsClicked() {
+    showReplyOrWarning(txtf_sendsms_, QStringLiteral("f_sendsms"), [this] {
+        return client_.f_sendsms(TextOf(txtUsername_), TextOf(txtPassword_), TextOf(txtContent_),
+                                 TextOf(txtLangeng_), TextOf(txtRecipient_), TextOf(txtDOS_),
+                                 TextOf(txtSenderID_));
+    });
+}
+
+void frmMain::onGetSmsdStatusClicked() {
+    showReplyOrWarning(txtf_getsmsdstatus_, QStringLiteral("f_getsmsdstatus"), [this] {
+        return client_.f_getsmsdstatus(TextOf(txtUsername_), TextOf(txtPassword_),
+                                       TextOf(txtSMSDID_));
+    });
+}
+
+void frmMain::onGetUserCreditClicked() {
+    showReplyOrWarning(txtf_getusercredit_, QStringLiteral("f_getusercredit"), [this] {
+        return client_.f_getusercredit(TextOf(txtUsername_), TextOf(txtPassword_));
+    });
+}
+
+void frmMain::onGetServerQueueClicked() {
+    showReplyOrWarning(txtf_getserverqueue_, QStringLiteral("f_getserverqueue"), [this] {
+        return client_.f_getserverqueue(TextOf(txtUsername_), TextOf(txtPassword_));
+    });
+}
+
+// The one path from an operation's outcome to the screen: the whole reply replaces the result
+// box's text, and any failure leaves every field as it was and shows the function's warning.
+void frmMain::showReplyOrWarning(QLineEdit* resultBox, const QString& function,
+                                 const Operation& operation) {
+    const gateway::GatewayResult reply = RunWithBusyCursor(operation);
+    if (!reply) {
+        ShowWarning(this, function);
+        return;
+    }
+    resultBox->setText(QString::fromStdU16String(*reply));
+    resultBox->setCursorPosition(0);
+}
+
+} // namespace ui
