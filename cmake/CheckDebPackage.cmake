@@ -14,10 +14,10 @@ function(expect_equal what actual expected)
     endif()
 endfunction()
 
-file(GLOB packages ${PACKAGE_DIR}/*.deb)
+file(GLOB packages ${PACKAGE_DIR}/${NAME}_${VERSION}_*.deb)
 list(LENGTH packages package_count)
 if(NOT package_count EQUAL 1)
-    fail("expected one .deb in ${PACKAGE_DIR}, found ${package_count}: ${packages}")
+    fail("expected one ${NAME}_${VERSION} package in ${PACKAGE_DIR}, found ${package_count}")
 endif()
 
 execute_process(COMMAND dpkg-deb --field ${packages} Package Version
