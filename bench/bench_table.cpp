@@ -42,6 +42,11 @@ void PrintTable(const std::string& title, const std::vector<TableRow>& rows) {
     std::cout << std::flush;
 }
 
+MedianCollector::MedianCollector() : ConsoleReporter(OO_Tabular) {
+    SetOutputStream(&std::clog);
+    SetErrorStream(&std::clog);
+}
+
 void MedianCollector::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -19,10 +19,11 @@ struct TableRow {
 
 void PrintTable(const std::string& title, const std::vector<TableRow>& rows);
 
-// Prints like the console reporter and keeps the median real time of every benchmark, in
-// nanoseconds per iteration, by benchmark name.
+// Prints like the console reporter, to stderr so that stdout carries only the table, and keeps the
+// median real time of every benchmark, in nanoseconds per iteration, by benchmark name.
 class MedianCollector : public benchmark::ConsoleReporter {
 public:
+    MedianCollector();
     void ReportRuns(const std::vector<Run>& runs) override;
     double nanoseconds(const std::string& name) const;
 

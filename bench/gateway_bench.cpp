@@ -4,6 +4,7 @@
 #include "gateway/reply_text.h"
 #include "gateway/unicode_hex.h"
 #include "loopback_server.h"
+#include "sample_replies.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -11,6 +12,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +21,6 @@
 namespace {
 
 constexpr std::array<std::int64_t, 5> HexLengths{1, 160, 1000, 3277, 32767};
-constexpr std::size_t MiB = 1024 * 1024;
 
 // Every code unit value occurs, so no digit is favoured.
 std::u16string TextOfLength(std::int64_t length) {
@@ -113,53 +115,23 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_GatewayCreditRoundTrip)->UseRealTime();
 BENCHMARK(BM_BareCurlRoundTrip)->UseRealTime();
 
-// A reply as a gateway might send it: Latin, digits, punctuation and Han, line by line.
-std::string Utf8Reply() {
-    const std::string line = "120001,85299887766,Quillmere SMS Testing 123, "
-                             "\xE8\x97\x8D\xE6\x9F\x9A\xE6\xB8\xAC\xE8\xA9\xA6\r\n";
-    std::string body;
-    while (body.size() + line.size() <= MiB) {
-        body += line;
-    }
-    body.append(MiB - body.size(), '.');
-    return body;
-}
-
-// Every byte value, as a Western-European reply would use them.
-std::string Latin1Reply() {
-    std::string body(MiB, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        body[i] = static_cast<char>(0x20 + i % 0xE0);
-    }
-    return body;
-}
-
 void BM_DecodeUtf8Reply(benchmark::State& state) {
-    const std::string body = Utf8Reply();
+    const std::string body = bench::Utf8Reply();
     for (auto _ : state) {
         benchmark::DoNotOptimize(gateway::DecodeReplyText(body, "text/plain; charset=utf-8"));
     }
 }
 
 void BM_DecodeLatin1Reply(benchmark::State& state) {
-    const std::string body = Latin1Reply();
+    const std::string body = bench::Latin1Reply();
     for (auto _ : state) {
         benchmark::DoNotOptimize(gateway::DecodeReplyText(body, "text/plain; charset=ISO-8859-1"));
     }
 }
 
-void BM_MemcpyMiB(benchmark::State& state) {
-    const std::string source = Utf8Reply();
-    std::vector<char> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-}
-
 BENCHMARK(BM_DecodeUtf8Reply);
 BENCHMARK(BM_DecodeLatin1Reply);
-BENCHMARK(BM_MemcpyMiB);
+BENCHMARK(bench::MemcpyMiB);
 
 std::string HexName(const char* family, std::int64_t length) {
     return std::string(family) + "/" + std::to_string(length);
@@ -199,7 +171,7 @@ bench::TableRow RoundTripRow(const bench::MedianCollector& medians) {
 bench::TableRow DecodeRow(const bench::MedianCollector& medians, const std::string& measure,
                           const std::string& name) {
     const double ours = medians.nanoseconds(name);
-    const double copy = medians.nanoseconds("BM_MemcpyMiB");
+    const double copy = medians.nanoseconds("bench::MemcpyMiB");
     return {measure,
             bench::Fixed(ours / 1e6, 2) + " ms; " + bench::Fixed(ours / copy, 0) +
                 "x memcpy of the bytes",
@@ -208,7 +180,7 @@ bench::TableRow DecodeRow(const bench::MedianCollector& medians, const std::stri
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     bench::MedianCollector medians;
     bench::RunWithMedians(argc, argv, medians);
     std::vector<bench::TableRow> rows = HexRows(medians);
@@ -217,4 +189,7 @@ int main(int argc, char** argv) {
     rows.push_back(DecodeRow(medians, "Decode 1 MiB ISO-8859-1 reply", "BM_DecodeLatin1Reply"));
     bench::PrintTable("Gateway library (medians of 9 repetitions)", rows);
     return 0;
+} catch (const std::exception& error) {
+    std::cerr << "benchmark failed: " << error.what() << "\n";
+    return 1;
 }
