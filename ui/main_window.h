@@ -46,7 +46,8 @@ private:
                             const Operation& operation);
 
     gateway::GatewayClient client_;
-    // Owned here rather than by the password box: the box must drop it before it goes.
+    // The password box's style. Qt never owns a widget's style, so the destructor detaches it
+    // from the box before it is freed.
     std::unique_ptr<QStyle> passwordStyle_;
 
     QLineEdit* txtUsername_ = nullptr;
