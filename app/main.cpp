@@ -10,6 +10,7 @@ int main(int argc, char* argv[]) {
     // window caption. applicationDisplayName() still answers the title, falling back on the name.
     QApplication::setApplicationName(QStringLiteral(ZIBSMS_APPLICATION_TITLE));
     QApplication::setApplicationVersion(QStringLiteral(ZIBSMS_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZIBSMS_APP_ID));
     ui::frmMain window;
     window.show();
     return QApplication::exec();

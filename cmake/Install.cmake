@@ -3,8 +3,6 @@
 # root once the zibsms target exists. The sandbox gateway in tools/ has no install rules.
 include(GNUInstallDirs)
 
-set(ZIBSMS_APP_ID "example.quillmere.zibsms")
-set(ZIBSMS_APPLICATION_TITLE "${PROJECT_DESCRIPTION}")
 set(ZIBSMS_ICON_SIZES 16 32 48 64 128)
 
 set(zibsms_resources ${PROJECT_SOURCE_DIR}/resources)
