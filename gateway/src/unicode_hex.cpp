@@ -1,19 +1,24 @@
 #include "gateway/unicode_hex.h"
 
 #include <array>
+#include <cstring>
 
 namespace gateway {
 namespace {
 
-constexpr std::array<char16_t, 16> HexDigits{u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7',
-                                             u'8', u'9', u'A', u'B', u'C', u'D', u'E', u'F'};
+using DigitPair = std::array<char16_t, 2>;
 
-void AppendHexGroup(char16_t unit, char16_t* out) {
-    out[0] = HexDigits[(unit >> 12) & 0xF];
-    out[1] = HexDigits[(unit >> 8) & 0xF];
-    out[2] = HexDigits[(unit >> 4) & 0xF];
-    out[3] = HexDigits[unit & 0xF];
+// The two upper-case hex digits of every byte value, so a code unit takes two lookups.
+constexpr std::array<DigitPair, 256> MakeByteDigits() {
+    constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    std::array<DigitPair, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        table[byte] = {Digits[byte >> 4], Digits[byte & 0xF]};
+    }
+    return table;
 }
+
+constexpr std::array<DigitPair, 256> ByteDigits = MakeByteDigits();
 
 } // namespace
 
@@ -21,10 +26,11 @@ std::optional<std::u16string> EncodeUnicodeHex(std::u16string_view text) {
     if (text.empty() || text.size() > MaxUnicodeHexUnits) {
         return std::nullopt;
     }
-    std::u16string hex(text.size() * 4, u'0');
+    std::u16string hex(text.size() * 4, u'\0');
     char16_t* out = hex.data();
     for (const char16_t unit : text) {
-        AppendHexGroup(unit, out);
+        std::memcpy(out, ByteDigits[unit >> 8].data(), sizeof(DigitPair));
+        std::memcpy(out + 2, ByteDigits[unit & 0xFF].data(), sizeof(DigitPair));
         out += 4;
     }
     return hex;
