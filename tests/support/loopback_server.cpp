@@ -63,13 +63,10 @@ std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& 
     return pairs;
 }
 
-LoopbackServer::LoopbackServer() {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        answer(request, response);
-    });
-    port_ = server_.bind_to_any_port(LoopbackHost);
+ServerThread::ServerThread(httplib::Server& server)
+    : server_(server), port_(server.bind_to_any_port(LoopbackHost)) {
     if (port_ <= 0) {
-        throw std::runtime_error("cannot bind the loopback server");
+        throw std::runtime_error("cannot bind a loopback server");
     }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // Stopping before the accept loop runs would leave it running for good.
@@ -78,13 +75,22 @@ LoopbackServer::LoopbackServer() {
     }
 }
 
-LoopbackServer::~LoopbackServer() {
+ServerThread::~ServerThread() {
     server_.stop();
     thread_.join();
 }
 
+LoopbackServer::LoopbackServer() {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        answer(request, response);
+    });
+    running_.emplace(server_);
+}
+
+LoopbackServer::~LoopbackServer() = default;
+
 std::string LoopbackServer::baseUrl() const {
-    return UrlForPort(port_);
+    return UrlForPort(running_->port());
 }
 
 void LoopbackServer::setReply(CannedReply reply) {

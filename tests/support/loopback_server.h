@@ -5,12 +5,30 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace testsupport {
+
+// Runs a configured httplib server (plain or TLS) on 127.0.0.1 at an ephemeral port, on its own
+// thread, until destroyed. Register the routes before starting it.
+class ServerThread {
+public:
+    explicit ServerThread(httplib::Server& server);
+    ~ServerThread();
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+
+    int port() const { return port_; }
+
+private:
+    httplib::Server& server_;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 struct RecordedRequest {
     std::string method;
@@ -37,7 +55,6 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int port() const { return port_; }
     std::string baseUrl() const;
 
     void setReply(CannedReply reply);
@@ -47,13 +64,12 @@ public:
 private:
     void answer(const httplib::Request& request, httplib::Response& response);
 
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
     CannedReply reply_;
     Handler handler_;
+    httplib::Server server_;
+    std::optional<ServerThread> running_; // stops before the state above goes
 };
 
 // A TCP listener on 127.0.0.1 that reads a request and then misbehaves: it either closes the

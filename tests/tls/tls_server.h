@@ -2,10 +2,12 @@
 
 #include "test_certificates.h"
 
+#include "loopback_server.h"
+
 #include <httplib.h>
 
+#include <optional>
 #include <string>
-#include <thread>
 
 namespace tlstest {
 
@@ -16,7 +18,6 @@ public:
     using Handler = httplib::Server::Handler;
 
     TlsServer(const KeyPair& identity, Handler handler);
-    ~TlsServer();
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;
 
@@ -25,8 +26,7 @@ public:
 
 private:
     httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<testsupport::ServerThread> running_;
 };
 
 } // namespace tlstest
