@@ -37,7 +37,9 @@ void BM_ResultBoxTakesMiBReply(benchmark::State& state) {
     const std::array<std::u16string, 2> replies = AlternatingReplies();
     std::size_t turn = 0;
     for (auto _ : state) {
+        // As the window shows a reply: the text, the start of it in view, then one paint.
         box->setText(QString::fromStdU16String(replies[turn]));
+        box->setCursorPosition(0);
         box->repaint();
         turn ^= 1;
     }

@@ -63,14 +63,14 @@ QGroupBox* AddFrame(QWidget* window, const char* name, const QString& caption,
     return Place(new QGroupBox(caption, window), name, geometry);
 }
 
-// Bold for the frame's caption only: its children keep the window's regular weight.
+// Bold for the frame's caption only: its children keep the regular weight and their own fonts.
 void MakeCaptionBold(QGroupBox* frame) {
     QFont bold = frame->font();
     bold.setBold(true);
     frame->setFont(bold);
-    QFont regular;
-    regular.setBold(false);
     for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QFont regular = child->font();
+        regular.setBold(false);
         child->setFont(regular);
     }
 }
@@ -95,11 +95,21 @@ QLineEdit* AddTextBox(QWidget* parent, const char* name, const QString& text,
     return box;
 }
 
+// A line edit lays out and measures its whole text on every change and every paint, so a reply
+// of a megabyte costs two full passes of text shaping. Scripts that need shaping to be legible
+// are still shaped; for the rest Qt then only maps characters to glyphs, about twice as fast.
+void PreferNoShaping(QWidget* widget) {
+    QFont font = widget->font();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    widget->setFont(font);
+}
+
 // Read-only but selectable, so a reply can be copied; reachable by the mouse, not by Tab.
 QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry) {
     auto* box = AddTextBox(parent, name, QString(), geometry);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus);
+    PreferNoShaping(box);
     return box;
 }
 
