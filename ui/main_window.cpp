@@ -3,6 +3,8 @@
 #include <zibsms/version.h>
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QStyle>
 
 #include <initializer_list>
@@ -155,9 +158,27 @@ gateway::GatewayResult RunWithBusyCursor(const std::function<gateway::GatewayRes
     return operation();
 }
 
+// Room in a title bar for the window menu and the buttons beside the title.
+constexpr int TitleBarControlsWidth = 120;
+
+// The box's text is short, and a window manager elides a title wider than its window.
+void WidenForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarControlsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void ShowWarning(QWidget* parent, const QString& function) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE),
                     function + QStringLiteral(" error"), QMessageBox::Ok, parent);
+    WidenForTitle(box);
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -70,6 +71,15 @@ void ShowAndActivate(QWidget& window) {
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
+int BoldAdvance(const QWidget& widget, const QString& text) {
+    QFont bold = widget.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text);
+}
+
+// Room a title bar needs beside its title: the window menu and three buttons.
+constexpr int TitleBarControls = 100;
+
 // What the warning box looked like when the test closed it.
 struct WarningSeen {
     bool shown = false;
@@ -79,6 +89,8 @@ struct WarningSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
+    int width = 0;
+    int titleAdvance = 0; // the title's width in bold, as title bars draw it
 };
 
 // Clicks a button; a modal box that opens in its handler is recorded and closed by a zero-time
@@ -92,8 +104,15 @@ WarningSeen ClickAndCloseWarning(QPushButton* button) {
         if (box == nullptr) {
             return;
         }
-        seen = {true,        box->isModal(),         box->text(),          box->windowTitle(),
-                box->icon(), box->standardButtons(), box->buttons().size()};
+        seen = {true,
+                box->isModal(),
+                box->text(),
+                box->windowTitle(),
+                box->icon(),
+                box->standardButtons(),
+                box->buttons().size(),
+                box->width(),
+                BoldAdvance(*box, box->windowTitle())};
         box->done(QMessageBox::Ok);
     });
     closer.start(0);
@@ -109,6 +128,8 @@ void VerifyWarning(const WarningSeen& seen, const QString& function) {
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.buttonCount, 1);
+    QVERIFY2(seen.width >= seen.titleAdvance + TitleBarControls,
+             "the box is too narrow for its whole title");
 }
 
 Edits AllFieldTexts(const QWidget& window) {
