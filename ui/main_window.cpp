@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace ui {
@@ -116,9 +117,20 @@ QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry
     return box;
 }
 
-QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption,
-                       const QRect& geometry) {
-    return Place(new QPushButton(caption, parent), name, geometry);
+// The width of every box in the four function panels.
+constexpr int PanelBoxWidth = 2055;
+
+using ActionRow = std::pair<QPushButton*, QLineEdit*>;
+
+// A panel's button and, beside it, the box its reply lands in: "cmd" and "txt" before the
+// function's name.
+ActionRow AddActionRow(QWidget* frame, const QString& function, const QString& caption, int top) {
+    auto* button = new QPushButton(caption, frame);
+    button->setObjectName(QStringLiteral("cmd") + function);
+    button->setGeometry(Twips(240, top, 735, 375));
+    const QByteArray resultName = (QStringLiteral("txt") + function).toLatin1();
+    return {button,
+            AddResultBox(frame, resultName.constData(), Twips(1200, top, PanelBoxWidth, 375))};
 }
 
 struct FieldRow {
@@ -137,8 +149,6 @@ QLineEdit* AddField(QWidget* frame, const FieldRow& row, int boxWidth) {
     label->setBuddy(box);
     return box;
 }
-
-constexpr int PanelBoxWidth = 2055;
 
 QIcon WindowIcon() {
     QIcon icon;
@@ -256,9 +266,8 @@ void frmMain::buildSendPanel() {
         frame,
         {"Label8", QStringLiteral("senderid:"), "txtSenderID", QStringLiteral("quillmere"), 1800},
         PanelBoxWidth);
-    cmdf_sendsms_ =
-        AddButton(frame, "cmdf_sendsms", QStringLiteral("Send"), Twips(240, 2160, 735, 375));
-    txtf_sendsms_ = AddResultBox(frame, "txtf_sendsms", Twips(1200, 2160, PanelBoxWidth, 375));
+    std::tie(cmdf_sendsms_, txtf_sendsms_) =
+        AddActionRow(frame, QStringLiteral("f_sendsms"), QStringLiteral("Send"), 2160);
     MakeCaptionBold(frame);
 }
 
@@ -268,30 +277,24 @@ void frmMain::buildStatusPanel() {
     txtSMSDID_ = AddField(
         frame, {"Label9", QStringLiteral("smsdid:"), "txtSMSDID", QStringLiteral("120000"), 360},
         PanelBoxWidth);
-    cmdf_getsmsdstatus_ =
-        AddButton(frame, "cmdf_getsmsdstatus", QStringLiteral("Get"), Twips(240, 720, 735, 375));
-    txtf_getsmsdstatus_ =
-        AddResultBox(frame, "txtf_getsmsdstatus", Twips(1200, 720, PanelBoxWidth, 375));
+    std::tie(cmdf_getsmsdstatus_, txtf_getsmsdstatus_) =
+        AddActionRow(frame, QStringLiteral("f_getsmsdstatus"), QStringLiteral("Get"), 720);
     MakeCaptionBold(frame);
 }
 
 void frmMain::buildCreditPanel() {
     QGroupBox* frame =
         AddFrame(this, "Frame4", QStringLiteral("f_getusercredit"), Twips(3960, 3120, 3495, 975));
-    cmdf_getusercredit_ =
-        AddButton(frame, "cmdf_getusercredit", QStringLiteral("Get"), Twips(240, 360, 735, 375));
-    txtf_getusercredit_ =
-        AddResultBox(frame, "txtf_getusercredit", Twips(1200, 360, PanelBoxWidth, 375));
+    std::tie(cmdf_getusercredit_, txtf_getusercredit_) =
+        AddActionRow(frame, QStringLiteral("f_getusercredit"), QStringLiteral("Get"), 360);
     MakeCaptionBold(frame);
 }
 
 void frmMain::buildQueuePanel() {
     QGroupBox* frame =
         AddFrame(this, "Frame5", QStringLiteral("f_getserverqueue"), Twips(3960, 4200, 3495, 975));
-    cmdf_getserverqueue_ =
-        AddButton(frame, "cmdf_getserverqueue", QStringLiteral("Get"), Twips(240, 360, 735, 375));
-    txtf_getserverqueue_ =
-        AddResultBox(frame, "txtf_getserverqueue", Twips(1200, 360, PanelBoxWidth, 375));
+    std::tie(cmdf_getserverqueue_, txtf_getserverqueue_) =
+        AddActionRow(frame, QStringLiteral("f_getserverqueue"), QStringLiteral("Get"), 360);
     MakeCaptionBold(frame);
 }
 
