@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <string_view>
 
 namespace gateway {
@@ -18,13 +19,20 @@ bool InitialiseCurlOnce() {
     return initialised;
 }
 
+// Returning less than it was given makes libcurl fail the transfer.
 std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
+    auto* text = static_cast<std::string*>(body);
+    const std::size_t length = size * count;
+    if (length > MaxReplyBytes - text->size()) {
+        return 0;
+    }
+    text->append(data, length);
+    return length;
 }
 
+// libcurl hands back redirect targets with the scheme in lower case.
 bool IsHttps(std::string_view url) {
-    return url.size() >= 8 && (url.substr(0, 8) == "https://" || url.substr(0, 8) == "HTTPS://");
+    return url.starts_with("https://");
 }
 
 template <typename Value> bool Set(CURL* handle, CURLoption option, Value value) {
@@ -43,7 +51,8 @@ struct HttpRequest::State {
     bool answered = false;
 
     bool configure();
-    bool performOnce(const std::string& target, long& status, std::string& redirect);
+    bool performOnce(const std::string& target, std::chrono::steady_clock::time_point deadline,
+                     long& status, std::string& redirect);
 };
 
 bool HttpRequest::State::configure() {
@@ -59,18 +68,23 @@ bool HttpRequest::State::configure() {
               Set(handle, CURLOPT_LOW_SPEED_LIMIT, MinimumBytesPerSecond) &&
               Set(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds) &&
               Set(handle, CURLOPT_WRITEFUNCTION, &AppendToBody) &&
-              Set(handle, CURLOPT_WRITEDATA, &body);
+              Set(handle, CURLOPT_WRITEDATA, &body) &&
+              Set(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxReplyBytes));
     if (ok && !options.caCertificateFile.empty()) {
         ok = Set(handle, CURLOPT_CAINFO, options.caCertificateFile.c_str());
     }
     return ok;
 }
 
-bool HttpRequest::State::performOnce(const std::string& target, long& status,
+bool HttpRequest::State::performOnce(const std::string& target,
+                                     std::chrono::steady_clock::time_point deadline, long& status,
                                      std::string& redirect) {
     CURL* handle = curl.get();
     body.clear();
-    if (!Set(handle, CURLOPT_URL, target.c_str()) || curl_easy_perform(handle) != CURLE_OK) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) ||
+        !Set(handle, CURLOPT_URL, target.c_str()) || curl_easy_perform(handle) != CURLE_OK) {
         return false;
     }
     char* location = nullptr;
@@ -88,8 +102,6 @@ HttpRequest::HttpRequest(HttpOptions options) : state_(std::make_unique<State>()
 }
 
 HttpRequest::~HttpRequest() = default;
-HttpRequest::HttpRequest(HttpRequest&&) noexcept = default;
-HttpRequest& HttpRequest::operator=(HttpRequest&&) noexcept = default;
 
 bool HttpRequest::Open(std::string_view method, std::string url, bool async) {
     state_->opened = false;
@@ -111,10 +123,11 @@ bool HttpRequest::send() {
         return false;
     }
     std::string target = state_->url;
+    const auto deadline = std::chrono::steady_clock::now() + state_->options.totalTimeout;
     for (int hop = 0; hop <= MaxRedirects; ++hop) {
         long status = 0;
         std::string redirect;
-        if (!state_->performOnce(target, status, redirect)) {
+        if (!state_->performOnce(target, deadline, status, redirect)) {
             return false;
         }
         const bool redirected = status >= 300 && status < 400 && !redirect.empty();

@@ -10,9 +10,9 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = U'\uFFFD';
 constexpr std::string_view UpperHex = "0123456789ABCDEF";
-// RFC 3986 unreserved characters plus the sub-delimiters and ":@/" that query decoders leave
-// alone; everything else, notably & = + # % ; ? and space, is escaped. A literal "?" inside
-// the query is legal but some servers reject the whole request line for it.
+// RFC 3986 unreserved characters plus the sub-delimiters "!$'()*," and ":@/", which query
+// decoders leave alone; everything else, notably & = + # % ; ? and space, is escaped. A literal "?"
+// inside the query is legal but some servers reject the whole request line for it.
 constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/";
 
 bool IsHighSurrogate(char16_t unit) {

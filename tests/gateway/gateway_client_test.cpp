@@ -21,6 +21,7 @@ gateway::HttpOptions QuickOptions() {
     gateway::HttpOptions options;
     options.connectTimeout = std::chrono::seconds{2};
     options.stallTimeout = std::chrono::seconds{1};
+    options.totalTimeout = std::chrono::seconds{2};
     return options;
 }
 
@@ -67,19 +68,18 @@ struct HostileCase {
     std::string decoded; // the UTF-8 the server's query decoder must yield
 };
 
-class HostileValues : public testing::TestWithParam<HostileCase> {
-protected:
-    LoopbackServer server;
-    gateway::GatewayClient client{server.baseUrl(), QuickOptions()};
-};
+class HostileValues : public GatewayClientOnLoopback,
+                      public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileValues, ServerDecodesExactlyTheTypedTextInEveryField) {
     const std::u16string& text = GetParam().text;
     const std::string& decoded = GetParam().decoded;
     ASSERT_TRUE(client.f_sendsms(text, text, text, u"1", text, text, text).has_value());
     ASSERT_TRUE(client.f_getsmsdstatus(text, text, text).has_value());
+    ASSERT_TRUE(client.f_getusercredit(text, text).has_value());
+    ASSERT_TRUE(client.f_getserverqueue(text, text).has_value());
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].query, (Pairs{{"username", decoded},
                                         {"password", decoded},
                                         {"content", decoded},
@@ -89,6 +89,8 @@ TEST_P(HostileValues, ServerDecodesExactlyTheTypedTextInEveryField) {
                                         {"senderid", decoded}}));
     EXPECT_EQ(requests[1].query,
               (Pairs{{"username", decoded}, {"password", decoded}, {"smsdid", decoded}}));
+    EXPECT_EQ(requests[2].query, (Pairs{{"username", decoded}, {"password", decoded}}));
+    EXPECT_EQ(requests[3].query, (Pairs{{"username", decoded}, {"password", decoded}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,23 +184,76 @@ TEST_F(GatewayClientOnLoopback, EndlessRedirectsFailAfterFiveHops) {
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
-TEST(GatewayClientFailures, ConnectionClosedWithoutReplyFails) {
-    MisbehavingServer server(MisbehavingServer::Mode::CloseWithoutReply);
-    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+TEST_F(GatewayClientOnLoopback, RedirectToAnotherProtocolFails) {
+    server.setHandler([](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("ftp://127.0.0.1/credit", 302);
+    });
     EXPECT_EQ(client.f_getusercredit(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(GatewayClientOnLoopback, SendsNoHeadersOfItsOwn) {
+    ASSERT_TRUE(client.f_getusercredit(u"u", u"p").has_value());
+    std::vector<std::string> names;
+    for (const auto& [name, value] : onlyRequest().headers) {
+        // The server adds the peer's and its own address to what arrived.
+        if (!name.starts_with("REMOTE_") && !name.starts_with("LOCAL_")) {
+            names.push_back(name);
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Accept", "Host"}));
+}
+
+struct ReplySizeCase {
+    const char* name;
+    std::size_t bytes;
+    bool answered;
+};
+
+class ReplySizes : public GatewayClientOnLoopback,
+                   public testing::WithParamInterface<ReplySizeCase> {};
+
+TEST_P(ReplySizes, ReplyBeyondTheLimitFails) {
+    server.setReply({200, std::string(GetParam().bytes, 'x')});
+    const auto reply = client.f_getusercredit(u"u", u"p");
+    ASSERT_EQ(reply.has_value(), GetParam().answered);
+    if (reply) {
+        EXPECT_EQ(reply->size(), GetParam().bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, ReplySizes,
+                         testing::Values(ReplySizeCase{"AtTheLimit", gateway::MaxReplyBytes, true},
+                                         ReplySizeCase{"OneByteOver", gateway::MaxReplyBytes + 1,
+                                                       false}),
+                         testsupport::CaseName{});
+
+struct MisbehaviourCase {
+    const char* name;
+    MisbehavingServer::Mode mode;
+};
+
+class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
+
+TEST_P(MisbehavingServers, FailTheCallInsteadOfHangingIt) {
+    MisbehavingServer server(GetParam().mode);
+    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    EXPECT_EQ(client.f_getsmsdstatus(u"u", u"p", u"1"), std::nullopt);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
-TEST(GatewayClientFailures, RefusedPortFails) {
-    const gateway::GatewayClient client(
-        "http://127.0.0.1:" + std::to_string(testsupport::UnusedLoopbackPort()), QuickOptions());
-    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), std::nullopt);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MisbehavingServers,
+    testing::Values(MisbehaviourCase{"ClosesWithoutReply",
+                                     MisbehavingServer::Mode::CloseWithoutReply},
+                    MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently},
+                    MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever}),
+    testsupport::CaseName{});
 
-TEST(GatewayClientFailures, StalledReplyFailsInsteadOfHanging) {
-    MisbehavingServer server(MisbehavingServer::Mode::StallSilently);
-    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getsmsdstatus(u"u", u"p", u"1"), std::nullopt);
+TEST(GatewayClientFailures, RefusedPortFails) {
+    const testsupport::RefusingPort port;
+    const gateway::GatewayClient client(port.baseUrl(), QuickOptions());
+    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), std::nullopt);
 }
 
 TEST(HostOfBaseUrl, StripsSchemeAndPort) {

@@ -25,7 +25,7 @@ int BoundPort(int socketFd) {
     return ntohs(address.sin_port);
 }
 
-int ListenOnEphemeralPort() {
+int BindEphemeralPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) {
         throw std::runtime_error("socket() failed");
@@ -34,12 +34,30 @@ int ListenOnEphemeralPort() {
     address.sin_family = AF_INET;
     address.sin_port = 0;
     inet_pton(AF_INET, LoopbackHost, &address.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot bind on loopback");
+    }
+    return fd;
+}
+
+int ListenOnEphemeralPort() {
+    const int fd = BindEphemeralPort();
+    if (::listen(fd, 8) != 0) {
         ::close(fd);
         throw std::runtime_error("cannot listen on loopback");
     }
     return fd;
+}
+
+constexpr auto ServerStartLimit = std::chrono::seconds{10};
+constexpr auto TrickleInterval = std::chrono::milliseconds{100};
+constexpr std::string_view TrickleHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                           "Content-Length: 1000000\r\n\r\n";
+
+bool SendAll(int connection, std::string_view bytes) {
+    return ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
 }
 
 } // namespace
@@ -70,7 +88,13 @@ ServerThread::ServerThread(httplib::Server& server)
     }
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // Stopping before the accept loop runs would leave it running for good.
+    const auto giveUp = std::chrono::steady_clock::now() + ServerStartLimit;
     while (!server_.is_running()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            server_.stop();
+            thread_.join();
+            throw std::runtime_error("the loopback server did not start");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -113,7 +137,8 @@ void LoopbackServer::answer(const httplib::Request& request, httplib::Response& 
     RecordedRequest recorded{request.method, request.target, request.path,
                              question == std::string::npos
                                  ? std::vector<std::pair<std::string, std::string>>{}
-                                 : DecodeQuery(request.target.substr(question + 1))};
+                                 : DecodeQuery(request.target.substr(question + 1)),
+                             request.headers};
     Handler handler;
     CannedReply reply;
     {
@@ -167,17 +192,33 @@ void MisbehavingServer::serve() {
         ++accepted_;
         if (mode_ == Mode::StallSilently) {
             stopped_.wait(lock, [this] { return stopping_; });
+        } else if (mode_ == Mode::TrickleForever) {
+            trickle(connection, lock);
         }
         lock.unlock();
         ::close(connection);
     }
 }
 
-int UnusedLoopbackPort() {
-    const int fd = ListenOnEphemeralPort();
-    const int port = BoundPort(fd);
-    ::close(fd);
-    return port;
+void MisbehavingServer::trickle(int connection, std::unique_lock<std::mutex>& lock) {
+    if (!SendAll(connection, TrickleHeader)) {
+        return;
+    }
+    while (!stopped_.wait_for(lock, TrickleInterval, [this] { return stopping_; })) {
+        if (!SendAll(connection, "x")) {
+            return;
+        }
+    }
+}
+
+RefusingPort::RefusingPort() : socket_(BindEphemeralPort()), port_(BoundPort(socket_)) {}
+
+RefusingPort::~RefusingPort() {
+    ::close(socket_);
+}
+
+std::string RefusingPort::baseUrl() const {
+    return UrlForPort(port_);
 }
 
 } // namespace testsupport

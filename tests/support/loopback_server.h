@@ -36,6 +36,7 @@ struct RecordedRequest {
     std::string path;
     // The query as the server decodes it, key order kept.
     std::vector<std::pair<std::string, std::string>> query;
+    httplib::Headers headers;
 };
 
 struct CannedReply {
@@ -72,11 +73,12 @@ private:
     std::optional<ServerThread> running_; // stops before the state above goes
 };
 
-// A TCP listener on 127.0.0.1 that reads a request and then misbehaves: it either closes the
-// connection without a byte of reply, or holds it open in silence until destroyed.
+// A TCP listener on 127.0.0.1 that reads a request and then misbehaves: it closes the
+// connection without a byte of reply, holds it open in silence, or sends a long reply one byte
+// every tenth of a second, until destroyed.
 class MisbehavingServer {
 public:
-    enum class Mode { CloseWithoutReply, StallSilently };
+    enum class Mode { CloseWithoutReply, StallSilently, TrickleForever };
 
     explicit MisbehavingServer(Mode mode);
     ~MisbehavingServer();
@@ -88,6 +90,7 @@ public:
 
 private:
     void serve();
+    void trickle(int connection, std::unique_lock<std::mutex>& lock);
 
     Mode mode_;
     int listener_ = -1;
@@ -99,8 +102,21 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 that nothing listens on.
-int UnusedLoopbackPort();
+// A port on 127.0.0.1 that refuses connections: bound, so no one else can take it while the
+// test runs, but never listening.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    std::string baseUrl() const;
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
 
 // Splits a raw query string at "&" and decodes each side the way the server does.
 std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& query);

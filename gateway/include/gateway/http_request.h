@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,11 +9,17 @@
 
 namespace gateway {
 
+// A reply body beyond this is refused rather than held: gateway replies are a few lines.
+inline constexpr std::size_t MaxReplyBytes = 16 * 1024 * 1024;
+
 struct HttpOptions {
     // How long establishing the connection (TCP and TLS) may take.
     std::chrono::milliseconds connectTimeout{std::chrono::seconds{15}};
     // How long the reply may deliver nothing at all before the call is given up.
     std::chrono::seconds stallTimeout{std::chrono::seconds{30}};
+    // How long the whole exchange, redirects included, may take, so that a reply trickling in
+    // cannot hold the caller for good either.
+    std::chrono::milliseconds totalTimeout{std::chrono::minutes{2}};
     // PEM file of trusted authorities; empty means the system's certificate store.
     std::string caCertificateFile;
 };
@@ -25,8 +32,6 @@ public:
     ~HttpRequest();
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
-    HttpRequest(HttpRequest&&) noexcept;
-    HttpRequest& operator=(HttpRequest&&) noexcept;
 
     // Only a synchronous "get" is supported; anything else is refused.
     bool Open(std::string_view method, std::string url, bool async);
