@@ -107,6 +107,7 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
         curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body);
         if (curl_easy_perform(handle.get()) != CURLE_OK) {
             state.SkipWithError("the bare GET failed");
+            break;
         }
         benchmark::DoNotOptimize(body);
     }

@@ -105,22 +105,29 @@ INSTANTIATE_TEST_SUITE_P(
         QueryValueCase{"Empty", u"", ""}),
     testsupport::CaseName{});
 
+std::string Repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 TEST(RequestUrl, LongestEncodedContentIsBuiltWhole) {
-    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32767, u'\u85CD'), u"0",
-                                         u"852", u"now", u"s");
-    ASSERT_TRUE(url.has_value());
-    const std::size_t start = url->find("&content=") + 9;
-    EXPECT_EQ(url->find("&langeng=0&recipient=852") - start, 131068u);
+    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32767, u'\u85CD'), u"0", u"852",
+                                  u"now", u"s"),
+              "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p&content=" +
+                  Repeated("85CD", 32767) + "&langeng=0&recipient=852&dos=now&senderid=s");
 }
 
 TEST(RequestUrl, HexContentTravelsUnchanged) {
-    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", u"Quillmere SMS Testing 123, \u85CD",
-                                         u"0", u"1", u"now", u"s");
-    ASSERT_TRUE(url.has_value());
-    EXPECT_NE(url->find("&content=005100750069006C006C006D006500720065002000530"
-                        "04D0053002000540065007300740069006E0067002000310032003300"
-                        "2C002085CD&langeng=0"),
-              std::string::npos);
+    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", u"Quillmere SMS Testing 123, \u85CD", u"0",
+                                  u"1", u"now", u"s"),
+              "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p"
+              "&content=005100750069006C006C006D0065007200650020"
+              "0053004D005300200054006500730074"
+              "0069006E006700200031003200330"
+              "02C002085CD&langeng=0&recipient=1&dos=now&senderid=s");
 }
 
 } // namespace

@@ -99,13 +99,16 @@ TEST(TlsRedirect, HttpsToPlainHttpIsRefusedWithoutContactingTheTarget) {
     testsupport::LoopbackServer plain;
     plain.setReply({200, "credit 42"});
     const std::string target = plain.baseUrl() + CreditPath;
+    std::atomic<int> redirectsSent = 0;
     const TlsServer server(Certificates().trusted(),
                            [&](const httplib::Request&, httplib::Response& response) {
+                               ++redirectsSent;
                                response.set_redirect(target);
                            });
     const gateway::GatewayClient client(server.baseUrl(), TrustingTheTestAuthority());
 
     EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), std::nullopt);
+    EXPECT_EQ(redirectsSent.load(), 1); // the https exchange itself worked
     EXPECT_TRUE(plain.requests().empty());
 }
 
