@@ -11,12 +11,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 
+#include <algorithm>
 #include <initializer_list>
 #include <limits>
 #include <string_view>
@@ -35,17 +35,11 @@ QRect Twips(int left, int top, int width, int height) {
             height / TwipsPerPixel};
 }
 
-// Shows every character of a password box as "*" instead of the style's own bullet.
-class AsteriskPasswordStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
-        if (hint == SH_LineEdit_PasswordCharacter) {
-            return '*';
-        }
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
+// In every panel the labels start at the panel's left margin and the boxes at one column.
+constexpr int LabelLeft = 240;
+constexpr int BoxLeft = 1200;
+// Pixels between a caption's text and its box once the caption pushes the boxes right.
+constexpr int CaptionGap = 4;
 
 // Keeps the override cursor for exactly the lifetime of one synchronous call.
 class BusyCursor {
@@ -117,6 +111,33 @@ QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry
     return box;
 }
 
+// A frame's labels end where its boxes start. A caption wider than the labels' column moves the
+// frame's boxes right; they keep their right edge and at least half their width.
+void FitLabelColumn(QWidget* frame) {
+    QList<QLabel*> captions = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    captions.removeIf([](const QLabel* label) { return label->buddy() == nullptr; });
+    int boxLeft = BoxLeft / TwipsPerPixel;
+    for (const QLabel* caption : captions) {
+        boxLeft = std::max(boxLeft, caption->x() + caption->sizeHint().width() + CaptionGap);
+    }
+    for (QLineEdit* box : frame->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        QRect geometry = box->geometry();
+        geometry.setLeft(std::min(boxLeft, geometry.center().x()));
+        box->setGeometry(geometry);
+    }
+    for (QLabel* caption : captions) {
+        QRect geometry = caption->geometry();
+        geometry.setRight(caption->buddy()->x() - 1);
+        geometry.setHeight(std::max(geometry.height(), caption->sizeHint().height()));
+        caption->setGeometry(geometry);
+    }
+}
+
+void FinishFrame(QGroupBox* frame) {
+    MakeCaptionBold(frame);
+    FitLabelColumn(frame);
+}
+
 // The width of every box in the four function panels.
 constexpr int PanelBoxWidth = 2055;
 
@@ -127,10 +148,10 @@ using ActionRow = std::pair<QPushButton*, QLineEdit*>;
 ActionRow AddActionRow(QWidget* frame, const QString& function, const QString& caption, int top) {
     auto* button = new QPushButton(caption, frame);
     button->setObjectName(QStringLiteral("cmd") + function);
-    button->setGeometry(Twips(240, top, 735, 375));
+    button->setGeometry(Twips(LabelLeft, top, 735, 375));
     const QByteArray resultName = (QStringLiteral("txt") + function).toLatin1();
     return {button,
-            AddResultBox(frame, resultName.constData(), Twips(1200, top, PanelBoxWidth, 375))};
+            AddResultBox(frame, resultName.constData(), Twips(BoxLeft, top, PanelBoxWidth, 375))};
 }
 
 struct FieldRow {
@@ -143,9 +164,11 @@ struct FieldRow {
 
 // A caption and its text box on one row; the label is the box's buddy, so it names the box.
 QLineEdit* AddField(QWidget* frame, const FieldRow& row, int boxWidth) {
-    QLabel* label = AddLabel(frame, row.labelName, row.caption, Twips(240, row.top, 1095, 255));
+    QLabel* label = AddLabel(frame, row.labelName, row.caption,
+                             Twips(LabelLeft, row.top, BoxLeft - LabelLeft, 255));
     TintLikeTitleBar(label);
-    QLineEdit* box = AddTextBox(frame, row.boxName, row.text, Twips(1200, row.top, boxWidth, 285));
+    QLineEdit* box =
+        AddTextBox(frame, row.boxName, row.text, Twips(BoxLeft, row.top, boxWidth, 285));
     label->setBuddy(box);
     return box;
 }
@@ -163,12 +186,7 @@ QString HostText(const std::string& baseUrl) {
     return QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size()));
 }
 
-gateway::GatewayResult RunWithBusyCursor(const std::function<gateway::GatewayResult()>& operation) {
-    const BusyCursor busy;
-    return operation();
-}
-
-// Room in a title bar for the window menu and the buttons beside the title.
+// A guess at the room a window manager's title bar takes for its menu and buttons.
 constexpr int TitleBarControlsWidth = 120;
 
 // The box's text is short, and a window manager elides a title wider than its window.
@@ -199,8 +217,7 @@ std::u16string TextOf(const QLineEdit* box) {
 } // namespace
 
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
-    : QWidget(parent), client_(std::move(client)),
-      passwordStyle_(std::make_unique<AsteriskPasswordStyle>()) {
+    : QWidget(parent), client_(std::move(client)) {
     setUpWindow();
     buildAccountPanel();
     buildSendPanel();
@@ -211,10 +228,6 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     chainTabOrder();
     connectButtons();
     txtUsername_->setFocus();
-}
-
-frmMain::~frmMain() {
-    txtPassword_->setStyle(nullptr);
 }
 
 void frmMain::setUpWindow() {
@@ -238,11 +251,12 @@ void frmMain::buildAccountPanel() {
     txtPassword_ = AddField(frame, {"Label2", QStringLiteral("password:"), "txtPassword", {}, 720},
                             AccountBoxWidth);
     txtPassword_->setEchoMode(QLineEdit::Password);
-    txtPassword_->setStyle(passwordStyle_.get());
+    // Every character as "*", not the style's own bullet.
+    txtPassword_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     QLabel* picture = AddLabel(frame, "Picture1", {}, Twips(6120, 240, 855, 855));
     picture->setPixmap(QPixmap(QStringLiteral(":/picture/picture1.png")));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    MakeCaptionBold(frame);
+    FinishFrame(frame);
 }
 
 void frmMain::buildSendPanel() {
@@ -268,7 +282,7 @@ void frmMain::buildSendPanel() {
         PanelBoxWidth);
     std::tie(cmdf_sendsms_, txtf_sendsms_) =
         AddActionRow(frame, QStringLiteral("f_sendsms"), QStringLiteral("Send"), 2160);
-    MakeCaptionBold(frame);
+    FinishFrame(frame);
 }
 
 void frmMain::buildStatusPanel() {
@@ -279,7 +293,7 @@ void frmMain::buildStatusPanel() {
         PanelBoxWidth);
     std::tie(cmdf_getsmsdstatus_, txtf_getsmsdstatus_) =
         AddActionRow(frame, QStringLiteral("f_getsmsdstatus"), QStringLiteral("Get"), 720);
-    MakeCaptionBold(frame);
+    FinishFrame(frame);
 }
 
 void frmMain::buildCreditPanel() {
@@ -287,7 +301,7 @@ void frmMain::buildCreditPanel() {
         AddFrame(this, "Frame4", QStringLiteral("f_getusercredit"), Twips(3960, 3120, 3495, 975));
     std::tie(cmdf_getusercredit_, txtf_getusercredit_) =
         AddActionRow(frame, QStringLiteral("f_getusercredit"), QStringLiteral("Get"), 360);
-    MakeCaptionBold(frame);
+    FinishFrame(frame);
 }
 
 void frmMain::buildQueuePanel() {
@@ -295,11 +309,18 @@ void frmMain::buildQueuePanel() {
         AddFrame(this, "Frame5", QStringLiteral("f_getserverqueue"), Twips(3960, 4200, 3495, 975));
     std::tie(cmdf_getserverqueue_, txtf_getserverqueue_) =
         AddActionRow(frame, QStringLiteral("f_getserverqueue"), QStringLiteral("Get"), 360);
-    MakeCaptionBold(frame);
+    FinishFrame(frame);
 }
 
+// A longer host than the table allows for may take the window's width, less a margin each side.
 void frmMain::buildAddressLabel() {
-    AddLabel(this, "Label3", HostText(client_.baseUrl()), Twips(360, 5280, 2295, 255));
+    QLabel* address =
+        AddLabel(this, "Label3", HostText(client_.baseUrl()), Twips(360, 5280, 2295, 255));
+    QRect geometry = address->geometry();
+    const QSize needed = address->sizeHint();
+    geometry.setWidth(std::clamp(needed.width(), geometry.width(), width() - 2 * geometry.left()));
+    geometry.setHeight(std::max(geometry.height(), needed.height()));
+    address->setGeometry(geometry);
 }
 
 // Tab walks the fields and buttons in the order of their tab indexes.
@@ -351,7 +372,11 @@ void frmMain::onGetServerQueueClicked() {
 // box's text, and any failure leaves every field as it was and shows the function's warning.
 void frmMain::showReplyOrWarning(QLineEdit* resultBox, const QString& function,
                                  const Operation& operation) {
-    const gateway::GatewayResult reply = RunWithBusyCursor(operation);
+    gateway::GatewayResult reply;
+    {
+        const BusyCursor busy;
+        reply = operation();
+    }
     if (!reply) {
         ShowWarning(this, function);
         return;

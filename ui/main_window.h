@@ -6,11 +6,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLineEdit;
 class QPushButton;
-class QStyle;
 
 namespace ui {
 
@@ -23,7 +21,6 @@ class frmMain : public QWidget {
 public:
     explicit frmMain(gateway::GatewayClient client = gateway::GatewayClient{},
                      QWidget* parent = nullptr);
-    ~frmMain() override;
 
 private:
     using Operation = std::function<gateway::GatewayResult()>;
@@ -46,9 +43,6 @@ private:
                             const Operation& operation);
 
     gateway::GatewayClient client_;
-    // The password box's style. Qt never owns a widget's style, so the destructor detaches it
-    // from the box before it is freed.
-    std::unique_ptr<QStyle> passwordStyle_;
 
     QLineEdit* txtUsername_ = nullptr;
     QLineEdit* txtPassword_ = nullptr;

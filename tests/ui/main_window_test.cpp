@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,23 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+// The application font at another size for the lifetime of this object, as a user's system
+// font setting gives it to windows made meanwhile.
+class FontSize {
+public:
+    explicit FontSize(int pointSize) : saved_(QApplication::font()) {
+        QFont font = saved_;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+    }
+    ~FontSize() { QApplication::setFont(saved_); }
+    FontSize(const FontSize&) = delete;
+    FontSize& operator=(const FontSize&) = delete;
+
+private:
+    QFont saved_;
+};
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -162,6 +180,10 @@ private slots:
     void windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred();
     void windowIconHasFiveSizesIn256Colours();
     void picture1Is56PixelsSquareIn24BitColour();
+    void captionShowsWholeBesideItsBox_data();
+    void captionShowsWholeBesideItsBox();
+    void addressShowsWhole_data();
+    void addressShowsWhole();
     void resultBoxIsReadOnlySelectableAndNoTabStop_data();
     void resultBoxIsReadOnlySelectableAndNoTabStop();
     void buttonSendsItsExactRequestAndTheReplyLands_data();
@@ -179,7 +201,10 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("geometry"); // in pixels: twips / 15
+    // In pixels: twips / 15, except that each label ends where its box starts (x 80), since the
+    // table lets the boxes cover the labels' right ends. Drawn for an 8 pt font, at which every
+    // caption fits its column; larger fonts are the next test's.
+    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("bold");
 
     const QString none;
@@ -196,25 +221,25 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
         true);
     row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"), {264, 280, 233, 65},
         true);
-    row("Label1", "QLabel", "Frame1", QStringLiteral("username:"), {16, 24, 73, 17}, false);
+    row("Label1", "QLabel", "Frame1", QStringLiteral("username:"), {16, 24, 80 - 16, 17}, false);
     row("txtUsername", "QLineEdit", "Frame1", none, {80, 24, 153, 19}, false);
-    row("Label2", "QLabel", "Frame1", QStringLiteral("password:"), {16, 48, 73, 17}, false);
+    row("Label2", "QLabel", "Frame1", QStringLiteral("password:"), {16, 48, 80 - 16, 17}, false);
     row("txtPassword", "QLineEdit", "Frame1", none, {80, 48, 153, 19}, false);
     row("Picture1", "QLabel", "Frame1", none, {408, 16, 57, 57}, false);
-    row("Label5", "QLabel", "Frame2", QStringLiteral("recipient:"), {16, 24, 73, 17}, false);
+    row("Label5", "QLabel", "Frame2", QStringLiteral("recipient:"), {16, 24, 80 - 16, 17}, false);
     row("txtRecipient", "QLineEdit", "Frame2", DefaultRecipient, {80, 24, 137, 19}, false);
-    row("Label4", "QLabel", "Frame2", QStringLiteral("content:"), {16, 48, 73, 17}, false);
+    row("Label4", "QLabel", "Frame2", QStringLiteral("content:"), {16, 48, 80 - 16, 17}, false);
     row("txtContent", "QLineEdit", "Frame2", DefaultContent, {80, 48, 137, 19}, false);
-    row("Label6", "QLabel", "Frame2", QStringLiteral("langeng:"), {16, 72, 73, 17}, false);
+    row("Label6", "QLabel", "Frame2", QStringLiteral("langeng:"), {16, 72, 80 - 16, 17}, false);
     row("txtLangeng", "QLineEdit", "Frame2", QStringLiteral("0"), {80, 72, 137, 19}, false);
-    row("Label7", "QLabel", "Frame2", QStringLiteral("dos:"), {16, 96, 73, 17}, false);
+    row("Label7", "QLabel", "Frame2", QStringLiteral("dos:"), {16, 96, 80 - 16, 17}, false);
     row("txtDOS", "QLineEdit", "Frame2", QStringLiteral("now"), {80, 96, 137, 19}, false);
-    row("Label8", "QLabel", "Frame2", QStringLiteral("senderid:"), {16, 120, 73, 17}, false);
+    row("Label8", "QLabel", "Frame2", QStringLiteral("senderid:"), {16, 120, 80 - 16, 17}, false);
     row("txtSenderID", "QLineEdit", "Frame2", QStringLiteral("quillmere"), {80, 120, 137, 19},
         false);
     row("cmdf_sendsms", "QPushButton", "Frame2", QStringLiteral("Send"), {16, 144, 49, 25}, false);
     row("txtf_sendsms", "QLineEdit", "Frame2", none, {80, 144, 137, 25}, false);
-    row("Label9", "QLabel", "Frame3", QStringLiteral("smsdid:"), {16, 24, 73, 17}, false);
+    row("Label9", "QLabel", "Frame3", QStringLiteral("smsdid:"), {16, 24, 80 - 16, 17}, false);
     row("txtSMSDID", "QLineEdit", "Frame3", QStringLiteral("120000"), {80, 24, 137, 19}, false);
     row("cmdf_getsmsdstatus", "QPushButton", "Frame3", QStringLiteral("Get"), {16, 48, 49, 25},
         false);
@@ -235,6 +260,7 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
+    const FontSize tableFont(8);
     const ui::frmMain window(gateway::GatewayClient("https://gateway.example.org:8443"));
     const QWidget* control = Find<QWidget>(window, QString::fromLatin1(QTest::currentDataTag()));
 
@@ -386,6 +412,62 @@ void MainWindowTest::picture1Is56PixelsSquareIn24BitColour() {
     QVERIFY(!picture->autoFillBackground());
     const QImage image(QStringLiteral(":/picture/picture1.png"));
     QCOMPARE(image.format(), QImage::Format_RGB32);
+}
+
+void MainWindowTest::captionShowsWholeBesideItsBox_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("boxRight"); // where the panel's boxes end in the table
+    const std::pair<const char*, int> labels[] = {{"Label1", 232}, {"Label2", 232}, {"Label5", 216},
+                                                  {"Label4", 216}, {"Label6", 216}, {"Label7", 216},
+                                                  {"Label8", 216}, {"Label9", 216}};
+    for (const int pointSize : {9, 10, 11}) {
+        for (const auto& [label, boxRight] : labels) {
+            QTest::addRow("%d pt %s", pointSize, label)
+                << pointSize << QString::fromLatin1(label) << boxRight;
+        }
+    }
+}
+
+void MainWindowTest::captionShowsWholeBesideItsBox() {
+    QFETCH(int, pointSize);
+    QFETCH(QString, label);
+    QFETCH(int, boxRight);
+    const FontSize font(pointSize);
+    const ui::frmMain window;
+    const QLabel* caption = Find<QLabel>(window, label);
+    const QWidget* box = caption->buddy();
+    QVERIFY(box != nullptr);
+
+    QVERIFY(caption->sizeHint().width() <= caption->width());
+    QVERIFY(caption->sizeHint().height() <= caption->height());
+    QVERIFY(caption->geometry().right() < box->geometry().left());
+    QCOMPARE(box->geometry().right(), boxRight);
+}
+
+void MainWindowTest::addressShowsWhole_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<std::string>("baseUrl");
+    for (const int pointSize : {9, 10, 11}) {
+        for (const char* baseUrl :
+             {"https://www.quillmere.example", "https://sms-gateway.packager.example.net"}) {
+            QTest::addRow("%d pt %s", pointSize, baseUrl) << pointSize << std::string(baseUrl);
+        }
+    }
+}
+
+void MainWindowTest::addressShowsWhole() {
+    QFETCH(int, pointSize);
+    QFETCH(std::string, baseUrl);
+    const FontSize font(pointSize);
+    const ui::frmMain window(gateway::GatewayClient{baseUrl});
+    const QLabel* address = Find<QLabel>(window, QStringLiteral("Label3"));
+
+    QVERIFY(address->sizeHint().width() <= address->width());
+    QVERIFY(address->sizeHint().height() <= address->height());
+    // Within the window, with as much room on the right as on the left.
+    QVERIFY(address->geometry().right() < window.width() - address->x());
+    QVERIFY(address->geometry().bottom() < window.height());
 }
 
 void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop_data() {
@@ -560,18 +642,26 @@ void MainWindowTest::droppedConnectionWarnsAndChangesNoField() {
 
 void MainWindowTest::windowRendersToPicture_data() {
     QTest::addColumn<int>("scale");
-    QTest::newRow("scale 1") << 1;
-    QTest::newRow("scale 2") << 2;
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QString>("name");
+    const int systemSize = QApplication::font().pointSize();
+    QTest::newRow("scale 1") << 1 << systemSize << "window-scale1";
+    QTest::newRow("scale 2") << 2 << systemSize << "window-scale2";
+    QTest::newRow("scale 1, 10 pt") << 1 << 10 << "window-scale1-10pt";
+    QTest::newRow("scale 1, 11 pt") << 1 << 11 << "window-scale1-11pt";
 }
 
 void MainWindowTest::windowRendersToPicture() {
     QFETCH(int, scale);
+    QFETCH(int, pointSize);
+    QFETCH(QString, name);
+    const FontSize font(pointSize);
     ui::frmMain window;
     ShowAndActivate(window);
     QPixmap picture(window.size() * scale);
     picture.setDevicePixelRatio(scale);
     window.render(&picture);
-    const QString path = QStringLiteral(ZIBSMS_RENDER_DIR "/window-scale%1.png").arg(scale);
+    const QString path = QStringLiteral(ZIBSMS_RENDER_DIR "/%1.png").arg(name);
     QFile::remove(path);
     QVERIFY(picture.save(path));
     QCOMPARE(QImage(path).size(), QSize(512, 375) * scale);
