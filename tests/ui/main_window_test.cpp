@@ -3,9 +3,6 @@
 
 #include "main_window.h"
 
-#include <zibsms/version.h>
-
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
@@ -22,13 +19,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <limits>
 #include <string>
-#include <utility>
 
 namespace {
 
 using testsupport::LoopbackServer;
 using testsupport::MisbehavingServer;
+using testsupport::RefusingPort;
 // Field name to the text typed over it (or, for a snapshot, the text it holds).
 using Edits = QMap<QString, QString>;
 
@@ -38,6 +36,69 @@ const QString DefaultContent = QStringLiteral("Quillmere SMS Testing 123, 藍柚
 const char* const DefaultContentHex =
     "005100750069006C006C006D00650072006500200053004D0053002000540065007300740069006E0067002000"
     "3100320033002C002085CD67DA6E2C8A66";
+
+// A caption and the field it names, with the field's default text and where the two sit in
+// their frame. In pixels: twips / 15, except that each label ends where its box starts (x 80),
+// since the table lets the boxes cover the labels' right ends. Drawn for an 8 pt font, at which
+// every caption fits its column.
+struct CaptionedField {
+    const char* label;
+    const char* caption;
+    const char* field;
+    QString defaultText;
+    const char* frame;
+    int top;
+    int fieldWidth;
+
+    QRect labelGeometry() const { return {16, top, 80 - 16, 17}; }
+    QRect fieldGeometry() const { return {80, top, fieldWidth, 19}; }
+};
+
+const CaptionedField CaptionedFields[] = {
+    {"Label1", "username:", "txtUsername", QString(), "Frame1", 24, 153},
+    {"Label2", "password:", "txtPassword", QString(), "Frame1", 48, 153},
+    {"Label5", "recipient:", "txtRecipient", DefaultRecipient, "Frame2", 24, 137},
+    {"Label4", "content:", "txtContent", DefaultContent, "Frame2", 48, 137},
+    {"Label6", "langeng:", "txtLangeng", QStringLiteral("0"), "Frame2", 72, 137},
+    {"Label7", "dos:", "txtDOS", QStringLiteral("now"), "Frame2", 96, 137},
+    {"Label8", "senderid:", "txtSenderID", QStringLiteral("quillmere"), "Frame2", 120, 137},
+    {"Label9", "smsdid:", "txtSMSDID", QStringLiteral("120000"), "Frame3", 24, 137},
+};
+
+// A gateway function's button and the box its reply lands in, side by side in their frame.
+struct Action {
+    const char* function;
+    const char* button;
+    const char* caption;
+    const char* resultBox;
+    const char* frame;
+    int top;
+
+    QRect buttonGeometry() const { return {16, top, 49, 25}; }
+    QRect resultGeometry() const { return {80, top, 137, 25}; }
+};
+
+const Action Actions[] = {
+    {"f_sendsms", "cmdf_sendsms", "Send", "txtf_sendsms", "Frame2", 144},
+    {"f_getsmsdstatus", "cmdf_getsmsdstatus", "Get", "txtf_getsmsdstatus", "Frame3", 48},
+    {"f_getusercredit", "cmdf_getusercredit", "Get", "txtf_getusercredit", "Frame4", 24},
+    {"f_getserverqueue", "cmdf_getserverqueue", "Get", "txtf_getserverqueue", "Frame5", 24},
+};
+
+const Action& ActionOf(const QString& function) {
+    for (const Action& action : Actions) {
+        if (function == QLatin1String(action.function)) {
+            return action;
+        }
+    }
+    qFatal("no gateway function named %s", qPrintable(function));
+}
+
+// A window whose client talks to a port on this machine (a server, or one that refuses), so
+// that no click of a test can send traffic anywhere else.
+template <typename Loopback> ui::frmMain WindowOn(const Loopback& loopback) {
+    return ui::frmMain(gateway::GatewayClient(loopback.baseUrl()));
+}
 
 template <typename Widget> Widget* Find(const QWidget& window, const QString& name) {
     auto* widget = window.findChild<Widget*>(name);
@@ -92,32 +153,54 @@ struct WarningSeen {
     qsizetype buttonCount = 0;
     int width = 0;
     int titleAdvance = 0; // the title's width in bold, as title bars draw it
+    bool closerGaveUp = false;
 };
 
-// Clicks a button; a modal box that opens in its handler is recorded and closed by a zero-time
-// timer, which only fires once the box's own event loop runs.
+WarningSeen Record(const QMessageBox& box) {
+    return {true,
+            box.isModal(),
+            box.text(),
+            box.windowTitle(),
+            box.icon(),
+            box.standardButtons(),
+            box.buttons().size(),
+            box.width(),
+            BoldAdvance(box, box.windowTitle())};
+}
+
+// The closer looks for the box every 10 ms, for up to 5 s.
+constexpr int CloserIntervalMs = 10;
+constexpr int CloserTries = 500;
+
+// Clicks a button; a modal box that opens in its handler is recorded and closed by a timer, which
+// only fires once the box's own event loop runs. The box may not be the active modal widget yet
+// when it first fires, so it keeps looking; when it gives up, it closes whatever is modal so that
+// the test goes on, and fails it.
 WarningSeen ClickAndCloseWarning(QPushButton* button) {
     WarningSeen seen;
+    int triesLeft = CloserTries;
     QTimer closer;
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
+    QObject::connect(&closer, &QTimer::timeout, [&seen, &triesLeft, &closer] {
+        --triesLeft;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            closer.stop();
+            seen = Record(*box);
+            box->done(QMessageBox::Ok);
+        } else if (triesLeft == 0) {
+            closer.stop();
+            seen.closerGaveUp = true;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
         }
-        seen = {true,
-                box->isModal(),
-                box->text(),
-                box->windowTitle(),
-                box->icon(),
-                box->standardButtons(),
-                box->buttons().size(),
-                box->width(),
-                BoldAdvance(*box, box->windowTitle())};
-        box->done(QMessageBox::Ok);
     });
-    closer.start(0);
+    closer.start(CloserIntervalMs);
     QTest::mouseClick(button, Qt::LeftButton);
+    if (seen.closerGaveUp) {
+        QTest::qFail("an event loop ran for 5 s after the click without a warning box as the "
+                     "active modal widget; the test closed any modal widget",
+                     __FILE__, __LINE__);
+    }
     return seen;
 }
 
@@ -137,6 +220,14 @@ Edits AllFieldTexts(const QWidget& window) {
     Edits texts;
     for (const QLineEdit* box : window.findChildren<QLineEdit*>()) {
         texts.insert(box->objectName(), box->text());
+    }
+    return texts;
+}
+
+Edits ResultTexts(const QWidget& window) {
+    Edits texts;
+    for (const Action& action : Actions) {
+        texts.insert(QString::fromLatin1(action.resultBox), Box(window, action.resultBox)->text());
     }
     return texts;
 }
@@ -161,6 +252,13 @@ public:
 private:
     QFont saved_;
 };
+
+// A run under a Qt scale factor names its pictures after it, so that runs do not overwrite each
+// other's.
+QString PictureName(const QString& name) {
+    const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR");
+    return factor.isEmpty() ? name : name + QStringLiteral("-qt-scale-factor-") + factor;
+}
 
 } // namespace
 
@@ -201,13 +299,10 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("text");
-    // In pixels: twips / 15, except that each label ends where its box starts (x 80), since the
-    // table lets the boxes cover the labels' right ends. Drawn for an 8 pt font, at which every
-    // caption fits its column; larger fonts are the next test's.
+    // In pixels: twips / 15, for an 8 pt font; larger fonts are the next tests'.
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("bold");
 
-    const QString none;
     auto row = [](const char* name, const char* kind, const char* frame, const QString& text,
                   QRect geometry, bool bold) {
         QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(frame) << text
@@ -221,37 +316,18 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
         true);
     row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"), {264, 280, 233, 65},
         true);
-    row("Label1", "QLabel", "Frame1", QStringLiteral("username:"), {16, 24, 80 - 16, 17}, false);
-    row("txtUsername", "QLineEdit", "Frame1", none, {80, 24, 153, 19}, false);
-    row("Label2", "QLabel", "Frame1", QStringLiteral("password:"), {16, 48, 80 - 16, 17}, false);
-    row("txtPassword", "QLineEdit", "Frame1", none, {80, 48, 153, 19}, false);
-    row("Picture1", "QLabel", "Frame1", none, {408, 16, 57, 57}, false);
-    row("Label5", "QLabel", "Frame2", QStringLiteral("recipient:"), {16, 24, 80 - 16, 17}, false);
-    row("txtRecipient", "QLineEdit", "Frame2", DefaultRecipient, {80, 24, 137, 19}, false);
-    row("Label4", "QLabel", "Frame2", QStringLiteral("content:"), {16, 48, 80 - 16, 17}, false);
-    row("txtContent", "QLineEdit", "Frame2", DefaultContent, {80, 48, 137, 19}, false);
-    row("Label6", "QLabel", "Frame2", QStringLiteral("langeng:"), {16, 72, 80 - 16, 17}, false);
-    row("txtLangeng", "QLineEdit", "Frame2", QStringLiteral("0"), {80, 72, 137, 19}, false);
-    row("Label7", "QLabel", "Frame2", QStringLiteral("dos:"), {16, 96, 80 - 16, 17}, false);
-    row("txtDOS", "QLineEdit", "Frame2", QStringLiteral("now"), {80, 96, 137, 19}, false);
-    row("Label8", "QLabel", "Frame2", QStringLiteral("senderid:"), {16, 120, 80 - 16, 17}, false);
-    row("txtSenderID", "QLineEdit", "Frame2", QStringLiteral("quillmere"), {80, 120, 137, 19},
-        false);
-    row("cmdf_sendsms", "QPushButton", "Frame2", QStringLiteral("Send"), {16, 144, 49, 25}, false);
-    row("txtf_sendsms", "QLineEdit", "Frame2", none, {80, 144, 137, 25}, false);
-    row("Label9", "QLabel", "Frame3", QStringLiteral("smsdid:"), {16, 24, 80 - 16, 17}, false);
-    row("txtSMSDID", "QLineEdit", "Frame3", QStringLiteral("120000"), {80, 24, 137, 19}, false);
-    row("cmdf_getsmsdstatus", "QPushButton", "Frame3", QStringLiteral("Get"), {16, 48, 49, 25},
-        false);
-    row("txtf_getsmsdstatus", "QLineEdit", "Frame3", none, {80, 48, 137, 25}, false);
-    row("cmdf_getusercredit", "QPushButton", "Frame4", QStringLiteral("Get"), {16, 24, 49, 25},
-        false);
-    row("txtf_getusercredit", "QLineEdit", "Frame4", none, {80, 24, 137, 25}, false);
-    row("cmdf_getserverqueue", "QPushButton", "Frame5", QStringLiteral("Get"), {16, 24, 49, 25},
-        false);
-    row("txtf_getserverqueue", "QLineEdit", "Frame5", none, {80, 24, 137, 25}, false);
-    row("Label3", "QLabel", "frmMain", QStringLiteral("gateway.example.org"), {24, 352, 153, 17},
-        false);
+    for (const CaptionedField& entry : CaptionedFields) {
+        row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
+            entry.labelGeometry(), false);
+        row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(), false);
+    }
+    for (const Action& action : Actions) {
+        row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
+            action.buttonGeometry(), false);
+        row(action.resultBox, "QLineEdit", action.frame, QString(), action.resultGeometry(), false);
+    }
+    row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
+    row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
 }
 
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
@@ -261,7 +337,8 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
     const FontSize tableFont(8);
-    const ui::frmMain window(gateway::GatewayClient("https://gateway.example.org:8443"));
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
     const QWidget* control = Find<QWidget>(window, QString::fromLatin1(QTest::currentDataTag()));
 
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
@@ -283,23 +360,24 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
 }
 
 void MainWindowTest::labelTakesTheTitleBarColour_data() {
-    QTest::addColumn<int>("unused");
-    for (const char* name :
-         {"Label1", "Label2", "Label4", "Label5", "Label6", "Label7", "Label8", "Label9"}) {
-        QTest::newRow(name) << 0;
+    QTest::addColumn<QString>("label");
+    for (const CaptionedField& entry : CaptionedFields) {
+        QTest::newRow(entry.label) << QString::fromLatin1(entry.label);
     }
 }
 
 void MainWindowTest::labelTakesTheTitleBarColour() {
-    const ui::frmMain window;
-    const QLabel* label = Find<QLabel>(window, QString::fromLatin1(QTest::currentDataTag()));
-    QCOMPARE(label->palette().color(QPalette::WindowText),
+    QFETCH(QString, label);
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
+    const QLabel* caption = Find<QLabel>(window, label);
+    QCOMPARE(caption->palette().color(QPalette::WindowText),
              window.palette().color(QPalette::Active, QPalette::Highlight));
 }
 
 void MainWindowTest::addressLabelIsPlainAndShowsTheGatewayHost() {
     const LoopbackServer server;
-    const ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    const ui::frmMain window = WindowOn(server);
     const QLabel* address = Find<QLabel>(window, QStringLiteral("Label3"));
     QCOMPARE(address->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(address->palette().color(QPalette::WindowText),
@@ -307,40 +385,32 @@ void MainWindowTest::addressLabelIsPlainAndShowsTheGatewayHost() {
 }
 
 void MainWindowTest::labelNamesItsField_data() {
+    QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Label1") << "txtUsername"
-                            << "username:";
-    QTest::newRow("Label2") << "txtPassword"
-                            << "password:";
-    QTest::newRow("Label5") << "txtRecipient"
-                            << "recipient:";
-    QTest::newRow("Label4") << "txtContent"
-                            << "content:";
-    QTest::newRow("Label6") << "txtLangeng"
-                            << "langeng:";
-    QTest::newRow("Label7") << "txtDOS"
-                            << "dos:";
-    QTest::newRow("Label8") << "txtSenderID"
-                            << "senderid:";
-    QTest::newRow("Label9") << "txtSMSDID"
-                            << "smsdid:";
+    for (const CaptionedField& entry : CaptionedFields) {
+        QTest::newRow(entry.label)
+            << QString::fromLatin1(entry.label) << QString::fromLatin1(entry.field)
+            << QString::fromLatin1(entry.caption);
+    }
 }
 
 void MainWindowTest::labelNamesItsField() {
+    QFETCH(QString, label);
     QFETCH(QString, field);
     QFETCH(QString, caption);
-    const ui::frmMain window;
-    const QLabel* label = Find<QLabel>(window, QString::fromLatin1(QTest::currentDataTag()));
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
     QLineEdit* box = Box(window, field);
-    QCOMPARE(label->buddy(), box);
+    QCOMPARE(Find<QLabel>(window, label)->buddy(), box);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
     QVERIFY(accessible != nullptr);
     QCOMPARE(accessible->text(QAccessible::Name), caption);
 }
 
 void MainWindowTest::focusStartsInUsernameAndTabWalksTheTabIndexes() {
-    ui::frmMain window;
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtUsername"));
 
@@ -365,7 +435,8 @@ void MainWindowTest::focusStartsInUsernameAndTabWalksTheTabIndexes() {
 }
 
 void MainWindowTest::passwordShowsEveryCharacterAsAsterisk() {
-    ui::frmMain window;
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     QLineEdit* password = Box(window, QStringLiteral("txtPassword"));
     Retype(password, QStringLiteral("s3cr#t"));
@@ -374,7 +445,8 @@ void MainWindowTest::passwordShowsEveryCharacterAsAsterisk() {
 }
 
 void MainWindowTest::windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred() {
-    ui::frmMain window;
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(),
@@ -393,19 +465,20 @@ void MainWindowTest::windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred() 
 }
 
 void MainWindowTest::windowIconHasFiveSizesIn256Colours() {
-    const ui::frmMain window;
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
     const QList<QSize> expected = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
     QCOMPARE(window.windowIcon().availableSizes(), expected);
     for (const QSize& size : expected) {
         const QImage image(QStringLiteral(":/icons/zibsms-%1.png").arg(size.width()));
         QCOMPARE(image.size(), size);
         QCOMPARE(image.format(), QImage::Format_Indexed8);
-        QVERIFY(image.colorCount() <= 256);
     }
 }
 
 void MainWindowTest::picture1Is56PixelsSquareIn24BitColour() {
-    const ui::frmMain window;
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
     const QLabel* picture = Find<QLabel>(window, QStringLiteral("Picture1"));
     QCOMPARE(picture->pixmap().size(), QSize(56, 56));
     QCOMPARE(picture->frameShape(), QFrame::NoFrame);
@@ -418,13 +491,10 @@ void MainWindowTest::captionShowsWholeBesideItsBox_data() {
     QTest::addColumn<int>("pointSize");
     QTest::addColumn<QString>("label");
     QTest::addColumn<int>("boxRight"); // where the panel's boxes end in the table
-    const std::pair<const char*, int> labels[] = {{"Label1", 232}, {"Label2", 232}, {"Label5", 216},
-                                                  {"Label4", 216}, {"Label6", 216}, {"Label7", 216},
-                                                  {"Label8", 216}, {"Label9", 216}};
     for (const int pointSize : {9, 10, 11}) {
-        for (const auto& [label, boxRight] : labels) {
-            QTest::addRow("%d pt %s", pointSize, label)
-                << pointSize << QString::fromLatin1(label) << boxRight;
+        for (const CaptionedField& entry : CaptionedFields) {
+            QTest::addRow("%d pt %s", pointSize, entry.label)
+                << pointSize << QString::fromLatin1(entry.label) << entry.fieldGeometry().right();
         }
     }
 }
@@ -434,7 +504,8 @@ void MainWindowTest::captionShowsWholeBesideItsBox() {
     QFETCH(QString, label);
     QFETCH(int, boxRight);
     const FontSize font(pointSize);
-    const ui::frmMain window;
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
     const QLabel* caption = Find<QLabel>(window, label);
     const QWidget* box = caption->buddy();
     QVERIFY(box != nullptr);
@@ -448,10 +519,13 @@ void MainWindowTest::captionShowsWholeBesideItsBox() {
 void MainWindowTest::addressShowsWhole_data() {
     QTest::addColumn<int>("pointSize");
     QTest::addColumn<std::string>("baseUrl");
+    // The build's own address, and a longer one a packager might choose. The longer one is a
+    // name under "localhost", which stays on this machine.
+    const std::string baseUrls[] = {std::string(gateway::GatewayBaseUrl),
+                                    "https://sms-gateway.package-maintainer.localhost"};
     for (const int pointSize : {9, 10, 11}) {
-        for (const char* baseUrl :
-             {"https://www.quillmere.example", "https://sms-gateway.packager.example.net"}) {
-            QTest::addRow("%d pt %s", pointSize, baseUrl) << pointSize << std::string(baseUrl);
+        for (const std::string& baseUrl : baseUrls) {
+            QTest::addRow("%d pt %s", pointSize, baseUrl.c_str()) << pointSize << baseUrl;
         }
     }
 }
@@ -471,21 +545,21 @@ void MainWindowTest::addressShowsWhole() {
 }
 
 void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop_data() {
-    QTest::addColumn<QString>("button");
-    QTest::newRow("txtf_sendsms") << "cmdf_sendsms";
-    QTest::newRow("txtf_getsmsdstatus") << "cmdf_getsmsdstatus";
-    QTest::newRow("txtf_getusercredit") << "cmdf_getusercredit";
-    QTest::newRow("txtf_getserverqueue") << "cmdf_getserverqueue";
+    QTest::addColumn<QString>("function");
+    for (const Action& action : Actions) {
+        QTest::newRow(action.resultBox) << QString::fromLatin1(action.function);
+    }
 }
 
 void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop() {
-    QFETCH(QString, button);
+    QFETCH(QString, function);
+    const Action& action = ActionOf(function);
     LoopbackServer server;
     server.setReply({200, "OK 120001"});
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
-    QLineEdit* result = Box(window, QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(!ClickAndCloseWarning(Button(window, button)).shown);
+    QLineEdit* result = Box(window, action.resultBox);
+    QVERIFY(!ClickAndCloseWarning(Button(window, action.button)).shown);
 
     QVERIFY(result->isReadOnly());
     QCOMPARE(result->focusPolicy(), Qt::ClickFocus);
@@ -498,60 +572,61 @@ void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop() {
 }
 
 void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands_data() {
-    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("function");
     QTest::addColumn<Edits>("edits");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("query"); // decoded by the server, in the order sent
-    QTest::addColumn<QString>("resultBox");
 
     const QStringList credentials = {"username=alice", "password=p@ss&=x"};
     const Edits typedCredentials = {{"txtUsername", "alice"}, {"txtPassword", "p@ss&=x"}};
     QTest::newRow("f_sendsms with the defaults")
-        << "cmdf_sendsms" << typedCredentials << "/zibweb/f_sendsms.aspx"
+        << "f_sendsms" << typedCredentials << "/zibweb/f_sendsms.aspx"
         << credentials + QStringList{QStringLiteral("content=") + DefaultContentHex, "langeng=0",
                                      "recipient=" + DefaultRecipient, "dos=now",
-                                     "senderid=quillmere"}
-        << "txtf_sendsms";
+                                     "senderid=quillmere"};
     QTest::newRow("f_sendsms as typed")
-        << "cmdf_sendsms" << Edits{{"txtUsername", "alice"},
-                                   {"txtPassword", "p@ss&=x"},
-                                   {"txtRecipient", "85291234567"},
-                                   {"txtContent", "Hello"},
-                                   {"txtLangeng", "1"},
-                                   {"txtDOS", "2030-01-02 03:04:05"},
-                                   {"txtSenderID", "shop"}}
+        << "f_sendsms" << Edits{{"txtUsername", "alice"},
+                                {"txtPassword", "p@ss&=x"},
+                                {"txtRecipient", "85291234567"},
+                                {"txtContent", "Hello"},
+                                {"txtLangeng", "1"},
+                                {"txtDOS", "2030-01-02 03:04:05"},
+                                {"txtSenderID", "shop"}}
         << "/zibweb/f_sendsms.aspx"
         << credentials + QStringList{"content=Hello", "langeng=1", "recipient=85291234567",
-                                     "dos=2030-01-02 03:04:05", "senderid=shop"}
-        << "txtf_sendsms";
+                                     "dos=2030-01-02 03:04:05", "senderid=shop"};
     QTest::newRow("f_getsmsdstatus")
-        << "cmdf_getsmsdstatus"
+        << "f_getsmsdstatus"
         << Edits{{"txtUsername", "alice"}, {"txtPassword", "p@ss&=x"}, {"txtSMSDID", "120001"}}
-        << "/zibweb/f_getsmsdstatus.aspx" << credentials + QStringList{"smsdid=120001"}
-        << "txtf_getsmsdstatus";
+        << "/zibweb/f_getsmsdstatus.aspx" << credentials + QStringList{"smsdid=120001"};
     QTest::newRow("f_getusercredit")
-        << "cmdf_getusercredit" << typedCredentials << "/zibweb/f_getusercredit.aspx" << credentials
-        << "txtf_getusercredit";
+        << "f_getusercredit" << typedCredentials << "/zibweb/f_getusercredit.aspx" << credentials;
     QTest::newRow("f_getserverqueue with empty credentials")
-        << "cmdf_getserverqueue" << Edits{} << "/zibweb/f_getserverqueue.aspx"
-        << QStringList{"username=", "password="} << "txtf_getserverqueue";
+        << "f_getserverqueue" << Edits{} << "/zibweb/f_getserverqueue.aspx"
+        << QStringList{"username=", "password="};
 }
 
 void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands() {
-    QFETCH(QString, button);
+    QFETCH(QString, function);
     QFETCH(Edits, edits);
     QFETCH(QString, path);
     QFETCH(QStringList, query);
-    QFETCH(QString, resultBox);
+    const Action& action = ActionOf(function);
     LoopbackServer server;
     server.setReply({200, "Reply 藍 42"});
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     for (auto edit = edits.cbegin(); edit != edits.cend(); ++edit) {
         Retype(Box(window, edit.key()), edit.value());
     }
+    // Every result box holds an earlier reply; only the button's own box may change.
+    for (const Action& other : Actions) {
+        Box(window, other.resultBox)->setText(QStringLiteral("earlier ") + other.function);
+    }
+    Edits expectedResults = ResultTexts(window);
+    expectedResults.insert(QString::fromLatin1(action.resultBox), QStringLiteral("Reply 藍 42"));
 
-    QVERIFY(!ClickAndCloseWarning(Button(window, button)).shown);
+    QVERIFY(!ClickAndCloseWarning(Button(window, action.button)).shown);
 
     const auto requests = server.requests();
     QCOMPARE(requests.size(), 1U);
@@ -562,7 +637,7 @@ void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands() {
         received << QString::fromStdString(key + "=" + value);
     }
     QCOMPARE(received, query);
-    QCOMPARE(Box(window, resultBox)->text(), QStringLiteral("Reply 藍 42"));
+    QCOMPARE(ResultTexts(window), expectedResults);
 }
 
 void MainWindowTest::replyIsKeptWholeWithLineBreaks() {
@@ -570,7 +645,7 @@ void MainWindowTest::replyIsKeptWholeWithLineBreaks() {
                           QStringLiteral("\r\n");
     LoopbackServer server;
     server.setReply({200, Utf8(reply)});
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getserverqueue"))).shown);
     QCOMPARE(Box(window, QStringLiteral("txtf_getserverqueue"))->text(), reply);
@@ -584,7 +659,7 @@ void MainWindowTest::busyCursorShowsOnlyWhileTheCallRuns() {
         shapeDuringCall = cursor == nullptr ? Qt::ArrowCursor : cursor->shape();
         response.set_content("1", "text/plain");
     });
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
     QCOMPARE(shapeDuringCall.load(), int(Qt::WaitCursor));
@@ -594,7 +669,7 @@ void MainWindowTest::busyCursorShowsOnlyWhileTheCallRuns() {
 void MainWindowTest::emptyEncodedContentWarnsWithoutRequestAndKeepsTheEarlierReply() {
     LoopbackServer server;
     server.setReply({200, "OK 120001"});
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QPushButton* send = Button(window, QStringLiteral("cmdf_sendsms"));
     QVERIFY(!ClickAndCloseWarning(send).shown);
@@ -610,30 +685,23 @@ void MainWindowTest::emptyEncodedContentWarnsWithoutRequestAndKeepsTheEarlierRep
 }
 
 void MainWindowTest::droppedConnectionWarnsAndChangesNoField_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("resultBox");
-    QTest::newRow("f_sendsms") << "cmdf_sendsms"
-                               << "txtf_sendsms";
-    QTest::newRow("f_getsmsdstatus") << "cmdf_getsmsdstatus"
-                                     << "txtf_getsmsdstatus";
-    QTest::newRow("f_getusercredit") << "cmdf_getusercredit"
-                                     << "txtf_getusercredit";
-    QTest::newRow("f_getserverqueue") << "cmdf_getserverqueue"
-                                      << "txtf_getserverqueue";
+    QTest::addColumn<QString>("function");
+    for (const Action& action : Actions) {
+        QTest::newRow(action.function) << QString::fromLatin1(action.function);
+    }
 }
 
 void MainWindowTest::droppedConnectionWarnsAndChangesNoField() {
-    QFETCH(QString, button);
-    QFETCH(QString, resultBox);
+    QFETCH(QString, function);
+    const Action& action = ActionOf(function);
     MisbehavingServer server(MisbehavingServer::Mode::CloseWithoutReply);
-    ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
+    ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     Retype(Box(window, QStringLiteral("txtUsername")), QStringLiteral("alice"));
-    Box(window, resultBox)->setText(QStringLiteral("earlier reply"));
+    Box(window, action.resultBox)->setText(QStringLiteral("earlier reply"));
     const Edits before = AllFieldTexts(window);
 
-    VerifyWarning(ClickAndCloseWarning(Button(window, button)),
-                  QString::fromLatin1(QTest::currentDataTag()));
+    VerifyWarning(ClickAndCloseWarning(Button(window, action.button)), function);
 
     QCOMPARE(server.connectionsAccepted(), 1);
     QCOMPARE(AllFieldTexts(window), before);
@@ -656,12 +724,13 @@ void MainWindowTest::windowRendersToPicture() {
     QFETCH(int, pointSize);
     QFETCH(QString, name);
     const FontSize font(pointSize);
+    // The build's own address, as people will see it; nothing is clicked.
     ui::frmMain window;
     ShowAndActivate(window);
     QPixmap picture(window.size() * scale);
     picture.setDevicePixelRatio(scale);
     window.render(&picture);
-    const QString path = QStringLiteral(ZIBSMS_RENDER_DIR "/%1.png").arg(name);
+    const QString path = QStringLiteral(ZIBSMS_RENDER_DIR "/%1.png").arg(PictureName(name));
     QFile::remove(path);
     QVERIFY(picture.save(path));
     QCOMPARE(QImage(path).size(), QSize(512, 375) * scale);
