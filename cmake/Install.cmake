@@ -3,8 +3,6 @@
 # root once the zibsms target exists. The sandbox gateway in tools/ has no install rules.
 include(GNUInstallDirs)
 
-set(ZIBSMS_ICON_SIZES 16 32 48 64 128)
-
 set(zibsms_resources ${PROJECT_SOURCE_DIR}/resources)
 set(zibsms_generated ${PROJECT_BINARY_DIR}/install)
 set(zibsms_desktop_entry ${ZIBSMS_APP_ID}.desktop)
@@ -82,8 +80,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The gateway is reached over https with the system's trusted authorities.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
+# The gateway is reached over https with the system's trusted authorities; the window's default
+# content is Traditional Chinese, which the fonts Qt otherwise finds may not cover.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates, fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)
 
 if(NOT ZIBSMS_BUILD_TESTS)
