@@ -1,4 +1,6 @@
 // The start-up reference: about the least a Qt Widgets window with a dozen line edits costs.
+#include "minimal_window.h"
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -8,7 +10,7 @@ int main(int argc, char* argv[]) {
     constexpr int LineEdits = 12;
     QApplication application(argc, argv);
     QWidget window;
-    window.setWindowTitle(QStringLiteral("Minimal window"));
+    window.setWindowTitle(MinimalWindowTitle());
     auto* layout = new QFormLayout(&window);
     for (int i = 0; i < LineEdits; ++i) {
         layout->addRow(QStringLiteral("field %1:").arg(i + 1),

@@ -5,14 +5,14 @@
 
 namespace bench {
 
-std::string Utf8Reply() {
+std::string Utf8Reply(std::size_t bytes) {
     const std::string line = "120001,85299887766,Quillmere SMS Testing 123, "
                              "\xE8\x97\x8D\xE6\x9F\x9A\xE6\xB8\xAC\xE8\xA9\xA6\r\n";
     std::string body;
-    while (body.size() + line.size() <= MiB) {
+    while (body.size() + line.size() <= bytes) {
         body += line;
     }
-    body.append(MiB - body.size(), '.');
+    body.append(bytes - body.size(), '.');
     return body;
 }
 

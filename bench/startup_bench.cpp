@@ -1,5 +1,6 @@
-// Start-up cost of the program against a minimal Qt window: wall time from exec to the first
-// painted frame and peak memory, both on the offscreen platform, in alternating runs.
+// Start-up cost of the program against two minimal Qt windows, one of them linked with libcurl as
+// the program is: wall time from exec to the first painted frame and peak memory, both on the
+// offscreen platform, in rotated runs.
 #include "bench_table.h"
 
 #include <poll.h>
@@ -121,35 +122,52 @@ Medians MedianOf(const std::vector<Launch>& launches) {
     return {Median(times), Median(peaks)};
 }
 
+struct Program {
+    const char* path;
+    std::vector<Launch> launches;
+};
+
+// Every program once per round, the order rotated every round, so that drift in the machine and
+// the place in a round hit them all alike.
+void LaunchInRotation(std::vector<Program>& programs) {
+    for (int round = 0; round < WarmUpRounds + Rounds; ++round) {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(static_cast<std::size_t>(round) + i) % programs.size()];
+            const Launch launch = LaunchUntilFirstFrame(program.path);
+            if (round >= WarmUpRounds) {
+                program.launches.push_back(launch);
+            }
+        }
+    }
+}
+
+std::string Ratio(double ours, double reference, const std::string& name, const char* unit) {
+    return bench::Fixed(ours, 1) + " " + unit + " vs " + name + " " + bench::Fixed(reference, 1) +
+           " " + unit + ": " + bench::Fixed(ours / reference, 2) + "x";
+}
+
 } // namespace
 
 int main() try {
-    std::vector<Launch> program;
-    std::vector<Launch> minimal;
-    // Alternate, and swap the order every round, so drift in the machine hits both alike.
-    for (int round = 0; round < WarmUpRounds + Rounds; ++round) {
-        const bool programFirst = round % 2 == 0;
-        const Launch first = LaunchUntilFirstFrame(programFirst ? ZIBSMS_PROGRAM : ZIBSMS_MINIMAL);
-        const Launch second = LaunchUntilFirstFrame(programFirst ? ZIBSMS_MINIMAL : ZIBSMS_PROGRAM);
-        if (round >= WarmUpRounds) {
-            program.push_back(programFirst ? first : second);
-            minimal.push_back(programFirst ? second : first);
-        }
-    }
-    const Medians ours = MedianOf(program);
-    const Medians reference = MedianOf(minimal);
-    const double timeRatio = ours.milliseconds / reference.milliseconds;
-    const double memoryRatio = ours.peakMiB / reference.peakMiB;
+    std::vector<Program> programs{
+        {ZIBSMS_PROGRAM, {}}, {ZIBSMS_MINIMAL_WITH_CURL, {}}, {ZIBSMS_MINIMAL, {}}};
+    LaunchInRotation(programs);
+    const Medians ours = MedianOf(programs[0].launches);
+    const Medians withCurl = MedianOf(programs[1].launches);
+    const Medians minimal = MedianOf(programs[2].launches);
+    const std::string curlName = "minimal window with libcurl";
+    const std::string plainName = "minimal window";
     bench::PrintTable(
-        "Start-up, offscreen (medians of " + std::to_string(Rounds) + " alternating runs)",
+        "Start-up, offscreen (medians of " + std::to_string(Rounds) + " rotated runs)",
         {{"Exec to first painted frame",
-          bench::Fixed(ours.milliseconds, 1) + " ms vs minimal window " +
-              bench::Fixed(reference.milliseconds, 1) + " ms: " + bench::Fixed(timeRatio, 2) + "x",
-          "<= 1.25x", timeRatio <= 1.25},
-         {"Peak memory (max RSS)",
-          bench::Fixed(ours.peakMiB, 1) + " MiB vs minimal window " +
-              bench::Fixed(reference.peakMiB, 1) + " MiB: " + bench::Fixed(memoryRatio, 2) + "x",
-          "<= 1.3x", memoryRatio <= 1.3}});
+          Ratio(ours.milliseconds, withCurl.milliseconds, curlName, "ms"), "<= 1.25x",
+          ours.milliseconds <= 1.25 * withCurl.milliseconds},
+         {"Exec to first painted frame",
+          Ratio(ours.milliseconds, minimal.milliseconds, plainName, "ms"), "(report)", true},
+         {"Peak memory (max RSS)", Ratio(ours.peakMiB, withCurl.peakMiB, curlName, "MiB"),
+          "<= 1.15x", ours.peakMiB <= 1.15 * withCurl.peakMiB},
+         {"Peak memory (max RSS)", Ratio(ours.peakMiB, minimal.peakMiB, plainName, "MiB"),
+          "(report)", true}});
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "benchmark failed: " << error.what() << "\n";

@@ -1,0 +1,5 @@
+#include "minimal_window.h"
+
+QString MinimalWindowTitle() {
+    return QStringLiteral("Minimal window");
+}
