@@ -60,6 +60,23 @@ bool SendAll(int connection, std::string_view bytes) {
            static_cast<ssize_t>(bytes.size());
 }
 
+constexpr std::string_view EndOfHead = "\r\n\r\n";
+constexpr std::size_t LongestRequestHead = 64 * 1024;
+
+// Reads a request up to the blank line that ends its head (a GET has no body to follow), so that
+// closing the connection after the reply discards nothing unread.
+void ReadRequestHead(int connection) {
+    std::string head;
+    std::array<char, 4096> buffer{};
+    while (head.find(EndOfHead) == std::string::npos && head.size() < LongestRequestHead) {
+        const auto received = ::recv(connection, buffer.data(), buffer.size(), 0);
+        if (received <= 0) {
+            break;
+        }
+        head.append(buffer.data(), static_cast<std::size_t>(received));
+    }
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& query) {
@@ -208,6 +225,36 @@ void MisbehavingServer::trickle(int connection, std::unique_lock<std::mutex>& lo
         if (!SendAll(connection, "x")) {
             return;
         }
+    }
+}
+
+RawReplyServer::RawReplyServer(std::vector<std::string> replies)
+    : replies_(std::move(replies)), listener_(ListenOnEphemeralPort()),
+      port_(BoundPort(listener_)) {
+    thread_ = std::thread([this] { serve(); });
+}
+
+RawReplyServer::~RawReplyServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    thread_.join();
+}
+
+std::string RawReplyServer::baseUrl() const {
+    return UrlForPort(port_);
+}
+
+void RawReplyServer::serve() {
+    for (std::size_t next = 0;; ++next) {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        ReadRequestHead(connection);
+        if (next < replies_.size()) {
+            SendAll(connection, replies_[next]);
+        }
+        ::close(connection);
     }
 }
 

@@ -102,6 +102,27 @@ private:
     std::thread thread_;
 };
 
+// A TCP listener on 127.0.0.1 that answers the n-th connection's request with the n-th of the
+// given replies, byte for byte, and then closes that connection; connections beyond the list are
+// closed unanswered.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::vector<std::string> replies);
+    ~RawReplyServer();
+    RawReplyServer(const RawReplyServer&) = delete;
+    RawReplyServer& operator=(const RawReplyServer&) = delete;
+
+    std::string baseUrl() const;
+
+private:
+    void serve();
+
+    std::vector<std::string> replies_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 // A port on 127.0.0.1 that refuses connections: bound, so no one else can take it while the
 // test runs, but never listening.
 class RefusingPort {
