@@ -4,13 +4,6 @@
 
 namespace gateway {
 
-std::string_view HostOfBaseUrl(std::string_view baseUrl) {
-    const std::size_t schemeEnd = baseUrl.find("://");
-    std::string_view host =
-        schemeEnd == std::string_view::npos ? baseUrl : baseUrl.substr(schemeEnd + 3);
-    return host.substr(0, host.find_first_of(":/"));
-}
-
 GatewayClient::GatewayClient(std::string baseUrl, HttpOptions options)
     : baseUrl_(std::move(baseUrl)), options_(std::move(options)) {}
 

@@ -1,11 +1,16 @@
 #include "gateway/http_request.h"
 
+#include "ascii_text.h"
 #include "curl_handle.h"
 #include "gateway/reply_text.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace gateway {
@@ -28,6 +33,53 @@ std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* 
     }
     text->append(data, length);
     return length;
+}
+
+std::optional<std::uint64_t> DecimalValue(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Whether each comma-separated element of a Content-Length value is a decimal length equal to
+// `length`; an unset `length` takes the first.
+bool AgreesWithLength(std::string_view values, std::optional<std::uint64_t>& length) {
+    for (std::size_t start = 0; start <= values.size();) {
+        const std::size_t comma = std::min(values.find(',', start), values.size());
+        const auto value = DecimalValue(TrimSpaces(values.substr(start, comma - start)));
+        if (!value || (length && *length != *value)) {
+            return false;
+        }
+        length = value;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// Content-Length values that differ leave the body's end unknown (RFC 9110, 8.6), so such a
+// reply is refused rather than cut at one of them; repeats of one value are fine. Only the
+// headers of the last response of the transfer count: a redirect hop has its own.
+bool HasOneContentLength(CURL* handle) {
+    constexpr const char* Field = "Content-Length";
+    constexpr int LastResponse = -1;
+    curl_header* header = nullptr;
+    if (curl_easy_header(handle, Field, 0, CURLH_HEADER, LastResponse, &header) != CURLHE_OK) {
+        return true;
+    }
+    const std::size_t fields = header->amount;
+    std::optional<std::uint64_t> length;
+    for (std::size_t index = 0; index < fields; ++index) {
+        if (curl_easy_header(handle, Field, index, CURLH_HEADER, LastResponse, &header) !=
+                CURLHE_OK ||
+            !AgreesWithLength(header->value, length)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // libcurl hands back redirect targets with the scheme in lower case.
@@ -84,7 +136,8 @@ bool HttpRequest::State::performOnce(const std::string& target,
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !Set(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count())) ||
-        !Set(handle, CURLOPT_URL, target.c_str()) || curl_easy_perform(handle) != CURLE_OK) {
+        !Set(handle, CURLOPT_URL, target.c_str()) || curl_easy_perform(handle) != CURLE_OK ||
+        !HasOneContentLength(handle)) {
         return false;
     }
     char* location = nullptr;

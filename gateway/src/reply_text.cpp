@@ -1,5 +1,8 @@
 #include "gateway/reply_text.h"
 
+#include "ascii_text.h"
+#include "code_points.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -11,9 +14,46 @@
 namespace gateway {
 namespace {
 
-constexpr char16_t ReplacementCharacter = u'\uFFFD';
+using namespace std::string_view_literals;
 
-enum class Charset { Utf8, Utf16LittleEndian, Utf16BigEndian, Other };
+enum class Charset {
+    Utf8,
+    Utf16LittleEndian,
+    Utf16BigEndian,
+    Utf32LittleEndian,
+    Utf32BigEndian,
+    Other
+};
+
+// A byte-order mark or a label, and the charset it names.
+struct CharsetName {
+    std::string_view name;
+    Charset charset;
+};
+
+// UTF-32LE's mark starts with UTF-16LE's, so the longer marks are tested first.
+constexpr std::array<CharsetName, 5> ByteOrderMarks{{
+    {"\xFF\xFE\0\0"sv, Charset::Utf32LittleEndian},
+    {"\0\0\xFE\xFF"sv, Charset::Utf32BigEndian},
+    {"\xEF\xBB\xBF"sv, Charset::Utf8},
+    {"\xFF\xFE"sv, Charset::Utf16LittleEndian},
+    {"\xFE\xFF"sv, Charset::Utf16BigEndian},
+}};
+
+// The labels decoded here rather than by iconv; no label at all means UTF-8.
+constexpr std::array<CharsetName, 9> LabelledCharsets{{
+    {""sv, Charset::Utf8},
+    {"utf-8"sv, Charset::Utf8},
+    {"utf8"sv, Charset::Utf8},
+    // Markless "utf-16" is little-endian, as browsers (WHATWG) and servers have it, not RFC 2781.
+    {"utf-16"sv, Charset::Utf16LittleEndian},
+    {"utf-16le"sv, Charset::Utf16LittleEndian},
+    {"utf-16be"sv, Charset::Utf16BigEndian},
+    // Big-endian without a mark, as the Unicode Standard and iconv read it.
+    {"utf-32"sv, Charset::Utf32BigEndian},
+    {"utf-32le"sv, Charset::Utf32LittleEndian},
+    {"utf-32be"sv, Charset::Utf32BigEndian},
+}};
 
 struct DetectedCharset {
     Charset charset;
@@ -25,31 +65,12 @@ std::uint8_t ByteAt(std::string_view bytes, std::size_t i) {
     return static_cast<std::uint8_t>(bytes[i]);
 }
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out += static_cast<char16_t>(cp);
-        return;
-    }
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-}
-
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
     return lower;
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 // The charset parameter of a Content-Type value, lower-cased, without quotes; empty if absent.
@@ -74,26 +95,18 @@ std::string CharsetLabel(std::string_view contentType) {
 }
 
 DetectedCharset DetectCharset(std::string_view body, std::string_view contentType) {
-    if (body.starts_with("\xEF\xBB\xBF")) {
-        return {Charset::Utf8, {}, 3};
+    for (const CharsetName& mark : ByteOrderMarks) {
+        if (body.starts_with(mark.name)) {
+            return {mark.charset, {}, mark.name.size()};
+        }
     }
-    if (body.starts_with("\xFF\xFE")) {
-        return {Charset::Utf16LittleEndian, {}, 2};
+    std::string label = CharsetLabel(contentType);
+    for (const CharsetName& known : LabelledCharsets) {
+        if (label == known.name) {
+            return {known.charset, {}, 0};
+        }
     }
-    if (body.starts_with("\xFE\xFF")) {
-        return {Charset::Utf16BigEndian, {}, 2};
-    }
-    const std::string label = CharsetLabel(contentType);
-    if (label.empty() || label == "utf-8" || label == "utf8") {
-        return {Charset::Utf8, {}, 0};
-    }
-    if (label == "utf-16le" || label == "utf-16") {
-        return {Charset::Utf16LittleEndian, {}, 0};
-    }
-    if (label == "utf-16be") {
-        return {Charset::Utf16BigEndian, {}, 0};
-    }
-    return {Charset::Other, label, 0};
+    return {Charset::Other, std::move(label), 0};
 }
 
 // Decodes UTF-8, replacing each maximal ill-formed subsequence with one U+FFFD.
@@ -125,7 +138,7 @@ std::u16string DecodeUtf8(std::string_view bytes) {
             low = lead == 0xF0 ? 0x90 : 0x80;
             high = lead == 0xF4 ? 0x8F : 0xBF;
         } else {
-            out += ReplacementCharacter;
+            AppendUtf16(out, ReplacementCharacter);
             continue;
         }
         for (; needed > 0 && i < bytes.size(); --needed, ++i) {
@@ -137,42 +150,52 @@ std::u16string DecodeUtf8(std::string_view bytes) {
             low = 0x80;
             high = 0xBF;
         }
-        if (needed > 0) {
-            out += ReplacementCharacter;
-        } else {
-            AppendCodePoint(out, cp);
-        }
+        AppendUtf16(out, needed > 0 ? ReplacementCharacter : cp);
     }
     return out;
 }
 
+enum class ByteOrder { LittleEndian, BigEndian };
+
+// The code unit of the given width, in bytes, at the given offset.
+char32_t UnitAt(std::string_view bytes, std::size_t offset, std::size_t width, ByteOrder order) {
+    char32_t unit = 0;
+    for (std::size_t k = 0; k < width; ++k) {
+        const std::size_t byte =
+            order == ByteOrder::BigEndian ? offset + k : offset + width - 1 - k;
+        unit = (unit << 8) | ByteAt(bytes, byte);
+    }
+    return unit;
+}
+
 // Decodes UTF-16 of the given byte order; unpaired surrogates and an odd last byte become U+FFFD.
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        units[u] = static_cast<char16_t>(UnitAt(bytes, 2 * u, 2, order));
+    }
     std::u16string out;
-    out.reserve(bytes.size() / 2 + 1);
-    const auto unitAt = [&](std::size_t i) {
-        const auto first = ByteAt(bytes, i);
-        const auto second = ByteAt(bytes, i + 1);
-        return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    };
-    const std::size_t units = bytes.size() / 2;
-    for (std::size_t u = 0; u < units; ++u) {
-        const char16_t unit = unitAt(2 * u);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (high && u + 1 < units) {
-            const char16_t next = unitAt(2 * (u + 1));
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                out += unit;
-                out += next;
-                ++u;
-                continue;
-            }
-        }
-        out += (high || low) ? ReplacementCharacter : unit;
+    out.reserve(units.size() + 1);
+    for (std::size_t u = 0; u < units.size();) {
+        AppendUtf16(out, NextCodePoint(units, u));
     }
     if (bytes.size() % 2 != 0) {
-        out += ReplacementCharacter;
+        AppendUtf16(out, ReplacementCharacter);
+    }
+    return out;
+}
+
+// Decodes UTF-32 of the given byte order; units that are no scalar value and a truncated last
+// unit become U+FFFD.
+std::u16string DecodeUtf32(std::string_view bytes, ByteOrder order) {
+    std::u16string out;
+    out.reserve(bytes.size() / 4 + 1);
+    for (std::size_t offset = 0; offset + 4 <= bytes.size(); offset += 4) {
+        const char32_t unit = UnitAt(bytes, offset, 4, order);
+        AppendUtf16(out, IsScalarValue(unit) ? unit : ReplacementCharacter);
+    }
+    if (bytes.size() % 4 != 0) {
+        AppendUtf16(out, ReplacementCharacter);
     }
     return out;
 }
@@ -222,9 +245,13 @@ std::u16string DecodeReplyText(std::string_view body, std::string_view contentTy
     const std::string_view payload = body.substr(detected.skipBytes);
     switch (detected.charset) {
     case Charset::Utf16LittleEndian:
-        return DecodeUtf16(payload, false);
+        return DecodeUtf16(payload, ByteOrder::LittleEndian);
     case Charset::Utf16BigEndian:
-        return DecodeUtf16(payload, true);
+        return DecodeUtf16(payload, ByteOrder::BigEndian);
+    case Charset::Utf32LittleEndian:
+        return DecodeUtf32(payload, ByteOrder::LittleEndian);
+    case Charset::Utf32BigEndian:
+        return DecodeUtf32(payload, ByteOrder::BigEndian);
     case Charset::Other:
         return DecodeWithIconv(payload, detected.name);
     case Charset::Utf8:

@@ -1,5 +1,6 @@
 #include "gateway/request_url.h"
 
+#include "code_points.h"
 #include "gateway/unicode_hex.h"
 
 #include <array>
@@ -8,19 +9,11 @@
 namespace gateway {
 namespace {
 
-constexpr char32_t ReplacementCharacter = U'\uFFFD';
 constexpr std::string_view UpperHex = "0123456789ABCDEF";
 // RFC 3986 unreserved characters plus the sub-delimiters "!$'()*," and ":@/", which query
 // decoders leave alone; everything else, notably & = + # % ; ? and space, is escaped. A literal "?"
 // inside the query is legal but some servers reject the whole request line for it.
 constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/";
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 bool TravelsLiterally(char32_t codePoint) {
     if (codePoint >= 0x80) {
@@ -37,40 +30,26 @@ void AppendEscapedByte(std::string& out, unsigned byte) {
     out += UpperHex[byte & 0xF];
 }
 
-void AppendEscapedUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        AppendEscapedByte(out, cp);
-    } else if (cp < 0x800) {
-        AppendEscapedByte(out, 0xC0 | (cp >> 6));
-        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        AppendEscapedByte(out, 0xE0 | (cp >> 12));
-        AppendEscapedByte(out, 0x80 | ((cp >> 6) & 0x3F));
-        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
-    } else {
-        AppendEscapedByte(out, 0xF0 | (cp >> 18));
-        AppendEscapedByte(out, 0x80 | ((cp >> 12) & 0x3F));
-        AppendEscapedByte(out, 0x80 | ((cp >> 6) & 0x3F));
-        AppendEscapedByte(out, 0x80 | (cp & 0x3F));
+void AppendEscapedUtf8(std::string& out, char32_t codePoint) {
+    const Utf8Bytes utf8 = EncodeUtf8(codePoint);
+    for (std::size_t i = 0; i < utf8.size; ++i) {
+        AppendEscapedByte(out, utf8.bytes[i]);
     }
-}
-
-// Reads the code point starting at text[i] and advances i past it; lone surrogates read as
-// U+FFFD because UTF-8 cannot carry them.
-char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
-    const char16_t unit = text[i++];
-    if (IsHighSurrogate(unit) && i < text.size() && IsLowSurrogate(text[i])) {
-        const char16_t low = text[i++];
-        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-               (static_cast<char32_t>(low) - 0xDC00);
-    }
-    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-        return ReplacementCharacter;
-    }
-    return unit;
 }
 
 } // namespace
+
+std::string_view HostOfBaseUrl(std::string_view baseUrl) {
+    const std::size_t schemeEnd = baseUrl.find("://");
+    const std::string_view authority =
+        schemeEnd == std::string_view::npos ? baseUrl : baseUrl.substr(schemeEnd + 3);
+    // An IPv6 literal holds colons of its own, so its brackets end it, not the first colon.
+    if (authority.starts_with('[')) {
+        const std::string_view literal = authority.substr(1);
+        return literal.substr(0, literal.find(']'));
+    }
+    return authority.substr(0, authority.find_first_of(":/"));
+}
 
 std::string EncodeQueryValue(std::u16string_view value) {
     std::string encoded;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 using testsupport::CannedReply;
 using testsupport::LoopbackServer;
 using testsupport::MisbehavingServer;
+using testsupport::RawReplyServer;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // Short limits so a silent server fails the call within the test's patience.
@@ -228,6 +230,116 @@ INSTANTIATE_TEST_SUITE_P(Limit, ReplySizes,
                                                        false}),
                          testsupport::CaseName{});
 
+constexpr std::size_t OneMiB = 1024 * 1024;
+const std::string Ok = "HTTP/1.1 200 OK\r\n";
+const std::string MovedToNext = "HTTP/1.1 302 Found\r\nLocation: /next\r\n";
+
+enum class Framing { ContentLength, Chunked, UntilClose };
+
+std::string HexOf(std::size_t number) {
+    std::ostringstream hex;
+    hex << std::hex << number;
+    return hex.str();
+}
+
+std::string ReplyFramedBy(Framing framing, const std::string& body) {
+    switch (framing) {
+    case Framing::ContentLength:
+        return Ok + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    case Framing::Chunked:
+        return Ok + "Transfer-Encoding: chunked\r\n\r\n" + HexOf(body.size()) + "\r\n" + body +
+               "\r\n0\r\n\r\n";
+    case Framing::UntilClose:
+        break;
+    }
+    return Ok + "Connection: close\r\n\r\n" + body;
+}
+
+struct FramedSizeCase {
+    const char* name;
+    Framing framing;
+    std::size_t bytes;
+    bool answered;
+};
+
+class FramedReplySizes : public testing::TestWithParam<FramedSizeCase> {};
+
+TEST_P(FramedReplySizes, OneMiBIsTheMostAReplyMayHoldHoweverItIsFramed) {
+    const RawReplyServer server(
+        {ReplyFramedBy(GetParam().framing, std::string(GetParam().bytes, 'x'))});
+    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    const auto reply = client.f_getusercredit(u"u", u"p");
+    ASSERT_EQ(reply.has_value(), GetParam().answered);
+    if (reply) {
+        EXPECT_EQ(reply->size(), GetParam().bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, FramedReplySizes,
+    testing::Values(
+        FramedSizeCase{"ContentLengthOneMiB", Framing::ContentLength, OneMiB, true},
+        FramedSizeCase{"ContentLengthOneByteOver", Framing::ContentLength, OneMiB + 1, false},
+        FramedSizeCase{"ChunkedOneMiB", Framing::Chunked, OneMiB, true},
+        FramedSizeCase{"ChunkedOneByteOver", Framing::Chunked, OneMiB + 1, false},
+        FramedSizeCase{"UntilCloseOneMiB", Framing::UntilClose, OneMiB, true},
+        FramedSizeCase{"UntilCloseOneByteOver", Framing::UntilClose, OneMiB + 1, false}),
+    testsupport::CaseName{});
+
+struct RawExchangeCase {
+    const char* name;
+    std::vector<std::string> replies; // one per connection, exactly as sent
+    gateway::GatewayResult text;
+};
+
+class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
+
+TEST_P(RawExchanges, GiveExactlyTheTextOrNoReply) {
+    const RawReplyServer server(GetParam().replies);
+    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, RawExchanges,
+    testing::Values(
+        RawExchangeCase{"DisagreeingLengths",
+                        {Ok + "Content-Length: 11\r\nContent-Length: 5\r\n\r\ncredit: 100"},
+                        std::nullopt},
+        RawExchangeCase{"DisagreeingLengthsInOneField",
+                        {Ok + "Content-Length: 11, 5\r\n\r\ncredit: 100"},
+                        std::nullopt},
+        RawExchangeCase{"RepeatedLength",
+                        {Ok + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nOK 42"},
+                        u"OK 42"},
+        RawExchangeCase{
+            "RepeatedLengthInOneField", {Ok + "Content-Length: 5, 5\r\n\r\nOK 42"}, u"OK 42"},
+        RawExchangeCase{
+            "LengthListWithANonNumber", {Ok + "Content-Length: 5, x\r\n\r\nOK 42"}, std::nullopt},
+        RawExchangeCase{"DisagreeingLengthsOnARedirect",
+                        {MovedToNext + "Content-Length: 3\r\nContent-Length: 0\r\n\r\n",
+                         Ok + "Content-Length: 5\r\n\r\nOK 42"},
+                        std::nullopt},
+        RawExchangeCase{
+            "EachHopHasItsOwnLength",
+            {MovedToNext + "Content-Length: 0\r\n\r\n", Ok + "Content-Length: 5\r\n\r\nOK 42"},
+            u"OK 42"},
+        RawExchangeCase{"Utf32LittleEndianMark",
+                        {Ok + "Content-Type: text/plain\r\nContent-Length: 12\r\n\r\n" +
+                         std::string("\xFF\xFE\0\0O\0\0\0K\0\0\0", 12)},
+                        u"OK"},
+        RawExchangeCase{"Utf32BigEndianMark",
+                        {Ok +
+                         "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 8\r\n\r\n" +
+                         std::string("\0\0\xFE\xFF\0\x01\xF6\x00", 8)},
+                        u"\U0001F600"},
+        RawExchangeCase{"Utf16LabelWithoutMarkIsLittleEndian",
+                        {Ok +
+                         "Content-Type: text/plain; charset=utf-16\r\nContent-Length: 4\r\n\r\n" +
+                         std::string("h\0i\0", 4)},
+                        u"hi"}),
+    testsupport::CaseName{});
+
 struct MisbehaviourCase {
     const char* name;
     MisbehavingServer::Mode mode;
@@ -254,11 +366,6 @@ TEST(GatewayClientFailures, RefusedPortFails) {
     const testsupport::RefusingPort port;
     const gateway::GatewayClient client(port.baseUrl(), QuickOptions());
     EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), std::nullopt);
-}
-
-TEST(HostOfBaseUrl, StripsSchemeAndPort) {
-    EXPECT_EQ(gateway::HostOfBaseUrl("https://www.quillmere.example"), "www.quillmere.example");
-    EXPECT_EQ(gateway::HostOfBaseUrl("http://127.0.0.1:8808"), "127.0.0.1");
 }
 
 TEST(HttpRequest, RefusesAnythingButASynchronousGet) {

@@ -37,6 +37,27 @@ TEST(RequestUrl, EmptyValuesStillSendTheirKeys) {
               "https://gw.example/zibweb/f_getsmsdstatus.aspx?username=&password=&smsdid=");
 }
 
+struct HostCase {
+    const char* name;
+    std::string baseUrl;
+    std::string host;
+};
+
+class HostOfBaseUrl : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostOfBaseUrl, StripsSchemeAndPort) {
+    EXPECT_EQ(gateway::HostOfBaseUrl(GetParam().baseUrl), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BaseUrls, HostOfBaseUrl,
+    testing::Values(HostCase{"Name", "https://www.quillmere.example", "www.quillmere.example"},
+                    HostCase{"NameAndPort", "https://gw.example:443", "gw.example"},
+                    HostCase{"Ipv4AndPort", "http://127.0.0.1:8808", "127.0.0.1"},
+                    HostCase{"Ipv6AndPort", "http://[::1]:8808", "::1"},
+                    HostCase{"Ipv6", "https://[2001:db8::5]", "2001:db8::5"}),
+    testsupport::CaseName{});
+
 struct LangengCase {
     const char* name;
     std::u16string langeng;

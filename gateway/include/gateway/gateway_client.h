@@ -14,9 +14,6 @@ using GatewayResult = std::optional<std::u16string>;
 
 inline constexpr std::string_view GatewayBaseUrl = GATEWAY_BASE_URL;
 
-// The host part of a base URL ("https://host:443" gives "host").
-std::string_view HostOfBaseUrl(std::string_view baseUrl);
-
 // The gateway's four functions; each call makes at most one GET and keeps no state.
 class GatewayClient {
 public:

@@ -9,8 +9,8 @@
 
 namespace gateway {
 
-// A reply body beyond this is refused rather than held: gateway replies are a few lines.
-inline constexpr std::size_t MaxReplyBytes = 16 * 1024 * 1024;
+// A reply body beyond this fails the call rather than being held: gateway replies are a few lines.
+inline constexpr std::size_t MaxReplyBytes = 1024 * 1024;
 
 struct HttpOptions {
     // How long establishing the connection (TCP and TLS) may take.

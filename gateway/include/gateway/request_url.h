@@ -12,6 +12,10 @@ struct QueryPair {
     std::u16string_view value;
 };
 
+// The host part of a base URL, without the brackets of an IPv6 literal ("https://host:443" gives
+// "host", "http://[::1]:8808" gives "::1").
+std::string_view HostOfBaseUrl(std::string_view baseUrl);
+
 // Percent-encodes a value as UTF-8 so that a standard query decoder yields exactly the typed text.
 // Lone surrogates travel as U+FFFD.
 std::string EncodeQueryValue(std::u16string_view value);
