@@ -1,10 +1,11 @@
-// Property: the encoded form of any UTF-16 value holds only characters a query may carry
-// literally, and a standard query decoder turns it back into the value's UTF-8, with lone
-// surrogates as U+FFFD.
+// Property: the encoded form of any UTF-16 value holds only characters that RFC 3986 lets a query
+// carry literally and that form decoders leave alone, and cpp-httplib's query decoder turns it
+// back into the value's UTF-8 as iconv converts it, with lone surrogates as U+FFFD.
 #include "fuzz_check.h"
 #include "gateway/request_url.h"
 
 #include <httplib.h>
+#include <iconv.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,23 @@
 
 namespace {
 
-constexpr std::string_view LiteralPunctuation = "-._~!$'()*,:@/";
-constexpr char32_t ReplacementCharacter = U'\uFFFD';
+// RFC 3986, 2.3: unreserved = ALPHA / DIGIT / "-" / "." / "_" / "~".
+bool IsUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("-._~").find(c) != std::string_view::npos;
+}
 
-bool IsAsciiAlphanumeric(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+// RFC 3986, 3.4: query = *( pchar / "/" / "?" ), and 3.3: pchar = unreserved / pct-encoded /
+// sub-delims / ":" / "@", with 2.2: sub-delims = "!" / "$" / "&" / "'" / "(" / ")" / "*" / "+" /
+// "," / ";" / "=".
+bool QueryMayHoldLiterally(char c) {
+    return IsUnreserved(c) || std::string_view("!$&'()*+,;=:@/?").find(c) != std::string_view::npos;
+}
+
+// What a form decoder reads as structure ("&" and "=") or as a space ("+"); "#" ends the query
+// and "%" starts an escape, neither of which the query grammar lets stand literally anyway.
+bool FormDecodersAlter(char c) {
+    return std::string_view("&=+").find(c) != std::string_view::npos;
 }
 
 bool IsUpperHexDigit(char c) {
@@ -28,53 +41,49 @@ void RequireOnlyAllowedCharacters(const std::string& encoded) {
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         const char c = encoded[i];
         if (c == '%') {
+            // RFC 3986, 2.1: pct-encoded = "%" HEXDIG HEXDIG, upper case preferred.
             fuzzcheck::Require(i + 2 < encoded.size() && IsUpperHexDigit(encoded[i + 1]) &&
                                    IsUpperHexDigit(encoded[i + 2]),
                                "an escape is % and two upper-case hex digits");
             i += 2;
             continue;
         }
-        fuzzcheck::Require(IsAsciiAlphanumeric(c) ||
-                               LiteralPunctuation.find(c) != std::string_view::npos,
-                           "only letters, digits and safe punctuation travel literally");
+        fuzzcheck::Require(
+            QueryMayHoldLiterally(c) && !FormDecodersAlter(c),
+            "only what a query holds literally and form decoders keep travels as is");
     }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    const auto byte = [&out](char32_t value) { out += static_cast<char>(value); };
-    if (cp < 0x80) {
-        byte(cp);
-    } else if (cp < 0x800) {
-        byte(0xC0 | (cp >> 6));
-        byte(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        byte(0xE0 | (cp >> 12));
-        byte(0x80 | ((cp >> 6) & 0x3F));
-        byte(0x80 | (cp & 0x3F));
-    } else {
-        byte(0xF0 | (cp >> 18));
-        byte(0x80 | ((cp >> 12) & 0x3F));
-        byte(0x80 | ((cp >> 6) & 0x3F));
-        byte(0x80 | (cp & 0x3F));
-    }
-}
-
-// The UTF-8 a server should see: surrogate pairs joined, unpaired surrogates as U+FFFD.
-std::string ExpectedUtf8(const std::u16string& value) {
-    std::string utf8;
+// The value with every surrogate that has no partner replaced by U+FFFD, which UTF-8 can carry.
+std::u16string WithLoneSurrogatesReplaced(std::u16string value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const char16_t unit = value[i];
-        if (fuzzcheck::IsHighSurrogate(unit) && i + 1 < value.size() &&
+        if (fuzzcheck::IsHighSurrogate(value[i]) && i + 1 < value.size() &&
             fuzzcheck::IsLowSurrogate(value[i + 1])) {
-            const char16_t low = value[++i];
-            AppendUtf8(utf8,
-                       0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{low} - 0xDC00));
-        } else if (fuzzcheck::IsHighSurrogate(unit) || fuzzcheck::IsLowSurrogate(unit)) {
-            AppendUtf8(utf8, ReplacementCharacter);
-        } else {
-            AppendUtf8(utf8, unit);
+            ++i;
+        } else if (fuzzcheck::IsHighSurrogate(value[i]) || fuzzcheck::IsLowSurrogate(value[i])) {
+            value[i] = u'\uFFFD';
         }
     }
+    return value;
+}
+
+// Well-formed UTF-16 as UTF-8, converted by glibc's iconv rather than by code of this project.
+std::string Utf8ByIconv(const std::u16string& value) {
+    static const iconv_t converter = iconv_open("UTF-8", "UTF-16LE");
+    fuzzcheck::Require(converter != reinterpret_cast<iconv_t>(-1), "iconv converts UTF-16LE");
+    std::string input;
+    for (const char16_t unit : value) {
+        input += static_cast<char>(unit & 0xFF);
+        input += static_cast<char>(unit >> 8);
+    }
+    std::string utf8(3 * value.size(), '\0'); // no code unit takes more than three bytes
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char* out = utf8.data();
+    std::size_t outLeft = utf8.size();
+    fuzzcheck::Require(iconv(converter, &in, &inLeft, &out, &outLeft) == 0,
+                       "iconv converts well-formed UTF-16 whole");
+    utf8.resize(utf8.size() - outLeft);
     return utf8;
 }
 
@@ -85,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzcheck::CodeUnitsOf({reinterpret_cast<const char*>(data), size});
     const std::string encoded = gateway::EncodeQueryValue(value);
     RequireOnlyAllowedCharacters(encoded);
-    fuzzcheck::Require(httplib::detail::decode_url(encoded, true) == ExpectedUtf8(value),
+    fuzzcheck::Require(httplib::detail::decode_url(encoded, true) ==
+                           Utf8ByIconv(WithLoneSurrogatesReplaced(value)),
                        "the query decoder gives back the value");
     return 0;
 }
