@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <charconv>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"credits"},
         ScenarioRow{"PastDosIsSentAtOnce",
                     {},
-                    SendWindowDefaults(u"2000-01-01 00:00:00"),
+                    SendWindowDefaults(u"2000-01-01 00:00"),
                     u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
         ScenarioRow{"BadDos",
                     {},
@@ -205,6 +207,109 @@ INSTANTIATE_TEST_SUITE_P(
                     Queue(),
                     u"queue: 1 message"}),
     testsupport::CaseName{});
+
+struct DosRow {
+    std::string name;
+    std::u16string dos;
+    std::u16string reply;
+};
+
+class SandboxDos : public testing::TestWithParam<DosRow> {};
+
+TEST_P(SandboxDos, TakesNowOrOneExactLocalTime) {
+    const RunningSandbox sandbox;
+    EXPECT_EQ(SendWindowDefaults(GetParam().dos)(sandbox), GetParam().reply);
+}
+
+constexpr std::u16string_view NotADos = u"error: dos must be now or YYYY-MM-DD HH:MM";
+// What the clock holds: 64-bit nanoseconds from 1970 reach 1677-09-21 and 2262-04-11.
+constexpr std::u16string_view YearOutOfRange = u"error: dos year must be from 1678 to 2261";
+
+DosRow Sent(std::string name, std::u16string dos) {
+    return {std::move(name), std::move(dos),
+            u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"};
+}
+
+DosRow Queued(std::string name, std::u16string dos) {
+    return {std::move(name), dos,
+            u"smsdid 120000: queued for " + dos + u", 2 recipients x 1 segment = 2 credits"};
+}
+
+DosRow Refused(std::string name, std::u16string dos, std::u16string_view reply) {
+    return {std::move(name), std::move(dos), std::u16string(reply)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxDos,
+    testing::Values(Sent("Now", u"now"), Sent("FirstYearTheClockHolds", u"1678-01-01 00:00"),
+                    Queued("LastYearTheClockHolds", u"2261-12-31 23:59"),
+                    Queued("LeapDay", u"2096-02-29 12:30"),
+                    Refused("YearBeforeTheClock", u"1677-12-31 23:59", YearOutOfRange),
+                    Refused("LongAgo", u"1600-01-01 00:00", YearOutOfRange),
+                    Refused("YearZero", u"0000-01-01 00:00", YearOutOfRange),
+                    Refused("YearPastTheClock", u"2262-01-01 00:00", YearOutOfRange),
+                    Refused("YearWellPastTheClock", u"2263-01-01 00:00", YearOutOfRange),
+                    Refused("LastFourDigitYear", u"9999-12-31 23:59", YearOutOfRange),
+                    Refused("OneDigitFields", u"2099-1-1 0:0", NotADos),
+                    Refused("TabForSpace", u"2099-01-01\t00:00", NotADos),
+                    Refused("TwoSpaces", u"2099-01-01  00:00", NotADos),
+                    Refused("Seconds", u"2099-01-01 00:00:00", NotADos),
+                    Refused("Minute60", u"2099-01-01 00:60", NotADos),
+                    Refused("Hour24", u"2099-01-01 24:00", NotADos),
+                    Refused("Month13", u"2099-13-01 00:00", NotADos),
+                    Refused("Month0", u"2099-00-10 00:00", NotADos),
+                    Refused("Day0", u"2099-01-00 00:00", NotADos),
+                    Refused("LeapDayOfACommonYear", u"2099-02-29 00:00", NotADos),
+                    Refused("SignedYear", u"+099-01-01 00:00", NotADos),
+                    Refused("FiveDigitYear", u"20990-01-01 00:00", NotADos),
+                    Refused("SlashesForDashes", u"2099/01/01 00:00", NotADos),
+                    Refused("FullWidthDigits", u"２０９９-01-01 00:00", NotADos),
+                    Refused("TrailingText", u"2099-01-01 00:00Z", NotADos),
+                    Refused("LeadingSpace", u" 2099-01-01 00:00", NotADos),
+                    Refused("NowWithASpace", u"now ", NotADos),
+                    Refused("NowInCapitals", u"NOW", NotADos), Refused("Empty", u"", NotADos)),
+    testsupport::CaseName{});
+
+Call SendAsHex(std::size_t characters) {
+    return Send(std::u16string(characters, u'a'), u"0", std::u16string(WindowRecipients));
+}
+
+constexpr std::u16string_view TooLongStart =
+    u"error: request too long: the sandbox reads request lines of up to 8192 characters, room "
+    u"for ";
+constexpr std::u16string_view TooLongEnd =
+    u" characters of content in hex form with the window's other defaults";
+
+// The number of content characters a too-long refusal names, when it is worded as such.
+std::optional<std::size_t> NamedRoom(const gateway::GatewayResult& reply) {
+    if (!reply || !reply->starts_with(TooLongStart) || !reply->ends_with(TooLongEnd)) {
+        return std::nullopt;
+    }
+    const std::u16string digits =
+        reply->substr(TooLongStart.size(), reply->size() - TooLongStart.size() - TooLongEnd.size());
+    const std::string number(digits.begin(), digits.end());
+    std::size_t room = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), room);
+    return error == std::errc{} && end == number.data() + number.size() ? std::optional{room}
+                                                                        : std::nullopt;
+}
+
+TEST(SandboxLongMessage, NamesHowMuchHexContentFitsBesideTheWindowDefaults) {
+    const RunningSandbox sandbox;
+    const gateway::GatewayResult refusal = SendAsHex(5000)(sandbox);
+    const std::optional<std::size_t> room = NamedRoom(refusal);
+    ASSERT_TRUE(room) << testing::PrintToString(refusal);
+    EXPECT_EQ(SendAsHex(*room + 1)(sandbox), refusal);
+    const gateway::GatewayResult fits = SendAsHex(*room)(sandbox);
+    ASSERT_TRUE(fits);
+    EXPECT_TRUE(fits->starts_with(u"smsdid 120000: sent, 2 recipients x "))
+        << testing::PrintToString(fits);
+}
+
+TEST(SandboxLongMessage, AnyOverlongRequestGetsTheSameText) {
+    const RunningSandbox sandbox;
+    EXPECT_EQ(Status(std::u16string(9000, u'1'))(sandbox), SendAsHex(5000)(sandbox));
+}
 
 struct StatusRow {
     std::string name;

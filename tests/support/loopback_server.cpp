@@ -14,10 +14,6 @@ namespace {
 
 constexpr const char* LoopbackHost = "127.0.0.1";
 
-std::string UrlForPort(int port) {
-    return "http://" + std::string(LoopbackHost) + ":" + std::to_string(port);
-}
-
 int BoundPort(int socketFd) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
@@ -78,6 +74,10 @@ void ReadRequestHead(int connection) {
 }
 
 } // namespace
+
+std::string UrlForPort(int port) {
+    return "http://" + std::string(LoopbackHost) + ":" + std::to_string(port);
+}
 
 std::vector<std::pair<std::string, std::string>> DecodeQuery(const std::string& query) {
     std::vector<std::pair<std::string, std::string>> pairs;

@@ -13,6 +13,9 @@
 
 namespace testsupport {
 
+// "http://127.0.0.1:<port>": the base URL of a loopback server of the tests.
+std::string UrlForPort(int port);
+
 // Runs a configured httplib server (plain or TLS) on 127.0.0.1 at an ephemeral port, on its own
 // thread, until destroyed. Register the routes before starting it.
 class ServerThread {

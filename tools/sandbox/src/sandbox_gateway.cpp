@@ -6,8 +6,6 @@
 #include <charconv>
 #include <ctime>
 #include <initializer_list>
-#include <iomanip>
-#include <sstream>
 #include <vector>
 
 namespace sandbox {
@@ -79,46 +77,78 @@ std::size_t CountRecipients(const std::string& recipient) {
     return recipients.size();
 }
 
-// The fields of the whole text read by the format, or nothing.
-std::optional<std::tm> ParseFields(std::string_view text, const char* format) {
+using Clock = std::chrono::system_clock;
+
+// The form a later dos takes: digits where it has letters, its other characters as they are.
+constexpr std::string_view DosForm = "YYYY-MM-DD HH:MM";
+constexpr int LastHour = 23;
+constexpr int LastMinute = 59;
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool HasDosForm(std::string_view text) {
+    return text.size() == DosForm.size() &&
+           std::equal(text.begin(), text.end(), DosForm.begin(), [](char got, char form) {
+               return form >= 'A' && form <= 'Z' ? IsAsciiDigit(got) : got == form;
+           });
+}
+
+// Only where HasDosForm has vouched for the digits.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+    int value = 0;
+    std::from_chars(text.data() + at, text.data() + at + count, value);
+    return value;
+}
+
+// The years in which every moment fits the clock (64-bit nanoseconds hold 1677-09 to 2262-04),
+// so that no local time zone pushes a due time past either end.
+constexpr std::chrono::year YearOf(Clock::time_point moment) {
+    return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(moment)}.year();
+}
+constexpr std::chrono::year FirstDosYear = YearOf(Clock::time_point::min()) + std::chrono::years{1};
+constexpr std::chrono::year LastDosYear = YearOf(Clock::time_point::max()) - std::chrono::years{1};
+
+std::string YearText(std::chrono::year year) {
+    return std::to_string(static_cast<int>(year));
+}
+
+// A local date and time in exactly the form "YYYY-MM-DD HH:MM", every field in range.
+Clock::time_point ParseLocalTime(std::string_view text) {
+    const Refusal notDosForm{BadRequest, "dos must be now or YYYY-MM-DD HH:MM"};
+    if (!HasDosForm(text)) {
+        throw notDosForm;
+    }
+    const std::chrono::year_month_day date{
+        std::chrono::year{DigitsAt(text, 0, 4)},
+        std::chrono::month{static_cast<unsigned>(DigitsAt(text, 5, 2))},
+        std::chrono::day{static_cast<unsigned>(DigitsAt(text, 8, 2))}};
+    const int hour = DigitsAt(text, 11, 2);
+    const int minute = DigitsAt(text, 14, 2);
+    if (!date.ok() || hour > LastHour || minute > LastMinute) {
+        throw notDosForm;
+    }
+    if (date.year() < FirstDosYear || date.year() > LastDosYear) {
+        throw Refusal{BadRequest, "dos year must be from " + YearText(FirstDosYear) + " to " +
+                                      YearText(LastDosYear)};
+    }
     std::tm fields{};
-    std::istringstream stream{std::string(text)};
-    stream >> std::get_time(&fields, format);
-    const bool whole =
-        !stream.fail() && (stream.eof() || stream.peek() == std::char_traits<char>::eof());
-    return whole ? std::optional{fields} : std::nullopt;
+    fields.tm_year = static_cast<int>(date.year()) - 1900;
+    fields.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    fields.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = -1;
+    return Clock::from_time_t(std::mktime(&fields));
 }
 
-// A local date and time "YYYY-MM-DD HH:MM", seconds optional; nothing for any other text or for
-// a date that does not exist.
-std::optional<std::chrono::system_clock::time_point> ParseLocalTime(std::string_view text) {
-    std::optional<std::tm> fields = ParseFields(text, "%Y-%m-%d %H:%M:%S");
-    if (!fields) {
-        fields = ParseFields(text, "%Y-%m-%d %H:%M");
-    }
-    if (!fields) {
-        return std::nullopt;
-    }
-    std::tm normalised = *fields;
-    normalised.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&normalised);
-    // mktime moves a day that does not exist (30 February) into the next month.
-    if (moment == -1 || normalised.tm_mday != fields->tm_mday ||
-        normalised.tm_mon != fields->tm_mon) {
-        return std::nullopt;
-    }
-    return std::chrono::system_clock::from_time_t(moment);
-}
-
-std::optional<std::chrono::system_clock::time_point> DueTime(std::string_view dos) {
+// Nothing for a message sent at once.
+std::optional<Clock::time_point> DueTime(std::string_view dos) {
     if (dos == "now") {
         return std::nullopt;
     }
-    const auto due = ParseLocalTime(dos);
-    if (!due) {
-        throw Refusal{BadRequest, "dos must be now or YYYY-MM-DD HH:MM"};
-    }
-    return due;
+    return ParseLocalTime(dos);
 }
 
 std::optional<unsigned long> ParseSmsdid(std::string_view text) {
@@ -151,7 +181,7 @@ Reply SandboxGateway::sendSms(const Params& params) {
         CheckAccount(params);
         const std::u16string text = MessageText(Value(params, "content"), Value(params, "langeng"));
         const std::size_t recipients = CountRecipients(Value(params, "recipient"));
-        const std::string dos(TrimBlanks(Value(params, "dos")));
+        const std::string& dos = Value(params, "dos");
         const Message message{DueTime(dos), dos};
         const std::size_t segments = CountSegments(text);
         const std::size_t cost = recipients * segments;

@@ -4,23 +4,27 @@
 
 #include <httplib.h>
 
+#include <system_error>
+
 namespace sandbox {
 
 inline constexpr const char* LoopbackHost = "127.0.0.1";
 
-// Serves a SandboxGateway on 127.0.0.1 under the gateway's four request paths.
+// Serves a SandboxGateway on 127.0.0.1 under the gateway's four request paths. A port that
+// something else holds is refused, never shared.
 class SandboxServer {
 public:
     explicit SandboxServer(SandboxGateway& gateway);
 
-    // Binds to the port, or to a free one when port is 0; false when that is not possible.
-    bool bind(int port);
+    // Binds to the port, or to a free one when port is 0; the system's reason when it cannot.
+    std::error_code bind(int port);
     int port() const { return port_; }
 
-    // Answers requests until stop() is called; false when the server could not run.
+    // Answers requests until the process ends; false when the server could not run.
     bool listen();
-    void stop();
-    bool isRunning() const;
+
+    // The configured server, for a caller that binds and runs it on its own thread.
+    httplib::Server& http() { return server_; }
 
 private:
     httplib::Server server_;

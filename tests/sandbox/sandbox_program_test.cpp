@@ -1,0 +1,174 @@
+// The zibsms-sandbox program itself, run as a child process: how it starts, refuses and stops.
+#include "child_process.h"
+
+#include "case_name.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sandboxtest::ChildProcess;
+
+constexpr auto Patience = std::chrono::seconds{10};
+const std::string Program = ZIBSMS_SANDBOX_PROGRAM;
+const std::string ScriptCommand = ZIBSMS_SCRIPT_COMMAND;
+const std::regex BannerAddress{R"(zibsms-sandbox: gateway stand-in at http://127\.0\.0\.1:(\d+))"};
+
+// Something that holds a port on 127.0.0.1 while a test runs.
+class PortHolder {
+public:
+    virtual ~PortHolder() = default;
+    virtual int port() const = 0;
+};
+
+// A listening socket with the given SOL_SOCKET options turned on.
+class Listener : public PortHolder {
+public:
+    explicit Listener(const std::vector<int>& options) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        const int yes = 1;
+        for (const int option : options) {
+            ::setsockopt(fd_, SOL_SOCKET, option, &yes, sizeof yes);
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ::close(fd_);
+            throw std::runtime_error("cannot listen on loopback");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() override { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int port() const override { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A zibsms-sandbox that took a free port, as its banner says.
+class SandboxProgram : public PortHolder {
+public:
+    SandboxProgram() : process_({Program, "0"}) {
+        const std::optional<std::string> line = process_.readLine(Patience);
+        std::smatch match;
+        if (!line || !std::regex_match(*line, match, BannerAddress)) {
+            throw std::runtime_error("the first sandbox did not start");
+        }
+        port_ = std::stoi(match[1]);
+    }
+
+    int port() const override { return port_; }
+
+private:
+    ChildProcess process_;
+    int port_ = 0;
+};
+
+struct TakenPortRow {
+    std::string name;
+    std::function<std::unique_ptr<PortHolder>()> hold;
+};
+
+class SandboxOnATakenPort : public testing::TestWithParam<TakenPortRow> {};
+
+TEST_P(SandboxOnATakenPort, RefusesToStart) {
+    const std::unique_ptr<PortHolder> holder = GetParam().hold();
+    const std::string port = std::to_string(holder->port());
+    ChildProcess second({Program, port});
+    EXPECT_EQ(second.exitCode(Patience), 1);
+    EXPECT_EQ(second.errorOutput(), "zibsms-sandbox: 127.0.0.1:" + port +
+                                        " is already in use; stop what listens there or give "
+                                        "another port\n");
+    EXPECT_EQ(second.readLine(Patience), std::nullopt);
+}
+
+template <typename Holder, typename... Arguments>
+std::function<std::unique_ptr<PortHolder>()> Hold(Arguments... arguments) {
+    return [=] { return std::make_unique<Holder>(arguments...); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxOnATakenPort,
+    testing::Values(TakenPortRow{"AnotherSandbox", Hold<SandboxProgram>()},
+                    TakenPortRow{"ListenerThatSharesItsPort",
+                                 Hold<Listener>(std::vector<int>{SO_REUSEPORT})},
+                    TakenPortRow{"ListenerThatReusesItsAddress",
+                                 Hold<Listener>(std::vector<int>{SO_REUSEADDR})},
+                    TakenPortRow{"PlainListener", Hold<Listener>(std::vector<int>{})}),
+    testsupport::CaseName{});
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+struct BannerRow {
+    std::string name;
+    std::vector<std::string> command;
+    std::string howItStops; // a pattern for the banner's last line
+    // What to type into the command's input to stop the sandbox; empty: kill the process the
+    // banner names.
+    std::string typed;
+};
+
+class SandboxBanner : public testing::TestWithParam<BannerRow> {};
+
+TEST_P(SandboxBanner, SaysHowItReallyStops) {
+    ChildProcess process(GetParam().command);
+    std::optional<std::string> line;
+    for (int banner = 0; banner < 3; ++banner) {
+        line = process.readLine(Patience);
+        ASSERT_TRUE(line) << process.errorOutput();
+    }
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        *line, match, std::regex("Everything is kept in memory; " + GetParam().howItStops)))
+        << *line;
+    if (GetParam().typed.empty()) {
+        ASSERT_EQ(::kill(std::stoi(match[1]), SIGTERM), 0);
+    } else {
+        process.writeInput(GetParam().typed);
+    }
+    EXPECT_TRUE(process.outputEnds(Patience));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxBanner,
+    testing::Values(
+        BannerRow{"WithoutATerminal", {Program, "0"}, R"(stop it with: kill (\d+))", ""},
+        BannerRow{"InTheForegroundOfATerminal",
+                  {ScriptCommand, "-qec", Quoted(Program) + " 0", "/dev/null"},
+                  R"(stop with Ctrl\+C\.)",
+                  "\x03"},
+        // A script's background job ignores Ctrl+C.
+        BannerRow{
+            "BackgroundJobOfAScriptInATerminal",
+            {ScriptCommand, "-qec", "/bin/sh -c \"" + Quoted(Program) + " 0 & wait\"", "/dev/null"},
+            R"(stop it with: kill (\d+))",
+            ""},
+        BannerRow{"ExitingWithItsParent",
+                  {"/bin/sh", "-c", Quoted(Program) + " --exit-with-parent 0 & read line"},
+                  R"(it stops when its parent, sh \(process \d+\), ends\.)",
+                  "\n"}),
+    testsupport::CaseName{});
+
+} // namespace
