@@ -21,12 +21,15 @@ extern char** environ;
 
 namespace {
 
-constexpr int Rounds = 15;
-constexpr int WarmUpRounds = 2;
+constexpr int Rounds = 31;
+constexpr int WarmUpRounds = 3;
 constexpr int FrameWaitMilliseconds = 30'000;
 
+// One start-up, or the medians of many: wall time from exec to the first painted frame, the
+// processor time it took (user and system; less disturbed by a busy machine) and peak RSS.
 struct Launch {
     double milliseconds;
+    double cpuMilliseconds;
     double peakMiB;
 };
 
@@ -67,6 +70,10 @@ std::optional<long long> ReadFrameTime(int fd) {
     return std::stoll(text);
 }
 
+double Milliseconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+}
+
 Launch LaunchUntilFirstFrame(const std::string& program) {
     int frame[2];
     if (pipe(frame) != 0) {
@@ -98,6 +105,7 @@ Launch LaunchUntilFirstFrame(const std::string& program) {
         throw std::runtime_error(program + " painted no frame");
     }
     return {static_cast<double>(*painted - started) / 1e6,
+            Milliseconds(usage.ru_utime) + Milliseconds(usage.ru_stime),
             static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
@@ -107,19 +115,17 @@ double Median(std::vector<double> values) {
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-struct Medians {
-    double milliseconds;
-    double peakMiB;
-};
-
-Medians MedianOf(const std::vector<Launch>& launches) {
-    std::vector<double> times;
-    std::vector<double> peaks;
+double MedianOf(const std::vector<Launch>& launches, double Launch::*figure) {
+    std::vector<double> values;
     for (const Launch& launch : launches) {
-        times.push_back(launch.milliseconds);
-        peaks.push_back(launch.peakMiB);
+        values.push_back(launch.*figure);
     }
-    return {Median(times), Median(peaks)};
+    return Median(values);
+}
+
+Launch MedianOf(const std::vector<Launch>& launches) {
+    return {MedianOf(launches, &Launch::milliseconds), MedianOf(launches, &Launch::cpuMilliseconds),
+            MedianOf(launches, &Launch::peakMiB)};
 }
 
 struct Program {
@@ -152,9 +158,9 @@ int main() try {
     std::vector<Program> programs{
         {ZIBSMS_PROGRAM, {}}, {ZIBSMS_MINIMAL_WITH_CURL, {}}, {ZIBSMS_MINIMAL, {}}};
     LaunchInRotation(programs);
-    const Medians ours = MedianOf(programs[0].launches);
-    const Medians withCurl = MedianOf(programs[1].launches);
-    const Medians minimal = MedianOf(programs[2].launches);
+    const Launch ours = MedianOf(programs[0].launches);
+    const Launch withCurl = MedianOf(programs[1].launches);
+    const Launch minimal = MedianOf(programs[2].launches);
     const std::string curlName = "minimal window with libcurl";
     const std::string plainName = "minimal window";
     bench::PrintTable(
@@ -162,10 +168,12 @@ int main() try {
         {{"Exec to first painted frame",
           Ratio(ours.milliseconds, withCurl.milliseconds, curlName, "ms"), "<= 1.25x",
           ours.milliseconds <= 1.25 * withCurl.milliseconds},
-         {"Exec to first painted frame",
-          Ratio(ours.milliseconds, minimal.milliseconds, plainName, "ms"), "(report)", true},
+         {"Processor time to first painted frame",
+          Ratio(ours.cpuMilliseconds, withCurl.cpuMilliseconds, curlName, "ms"), "(report)", true},
          {"Peak memory (max RSS)", Ratio(ours.peakMiB, withCurl.peakMiB, curlName, "MiB"),
           "<= 1.15x", ours.peakMiB <= 1.15 * withCurl.peakMiB},
+         {"Exec to first painted frame",
+          Ratio(ours.milliseconds, minimal.milliseconds, plainName, "ms"), "(report)", true},
          {"Peak memory (max RSS)", Ratio(ours.peakMiB, minimal.peakMiB, plainName, "MiB"),
           "(report)", true}});
     return 0;
