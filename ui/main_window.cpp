@@ -1,8 +1,17 @@
 #include "main_window.h"
 
+#include "accessibility.h"
+#include "blocking_call.h"
+#include "gateway/request_url.h"
+#include "panels.h"
+#include "readable_colour.h"
+#include "reply_tooltip.h"
+#include "twip_grid.h"
+
+#include <zibsms/icon_sizes.h>
 #include <zibsms/version.h>
 
-#include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,48 +26,18 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <initializer_list>
 #include <limits>
 #include <string_view>
-#include <tuple>
-#include <utility>
 
 namespace ui {
 namespace {
 
-// The layout was drawn in twips; at 96 dpi a device-independent pixel is 15 of them.
-constexpr int TwipsPerPixel = 15;
-constexpr QSize ClientSize{7680 / TwipsPerPixel, 5625 / TwipsPerPixel};
-
-QRect Twips(int left, int top, int width, int height) {
-    return {left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-            height / TwipsPerPixel};
-}
-
-// In every panel the labels start at the panel's left margin and the boxes at one column.
-constexpr int LabelLeft = 240;
-constexpr int BoxLeft = 1200;
 // Pixels between a caption's text and its box once the caption pushes the boxes right.
 constexpr int CaptionGap = 4;
+constexpr QSize PictureSize{56, 56};
 
-// Keeps the override cursor for exactly the lifetime of one synchronous call.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-template <typename Widget> Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-QGroupBox* AddFrame(QWidget* window, const char* name, const QString& caption,
-                    const QRect& geometry) {
-    return Place(new QGroupBox(caption, window), name, geometry);
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 // Bold for the frame's caption only: its children keep the regular weight and their own fonts.
@@ -73,41 +52,37 @@ void MakeCaptionBold(QGroupBox* frame) {
     }
 }
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    return Place(new QLabel(caption, parent), name, geometry);
+void Describe(QWidget* widget, const char* name, const char* description) {
+    widget->setAccessibleName(Utf8(name));
+    widget->setAccessibleDescription(Utf8(description));
 }
 
-// Labels take the colour of an active title bar, which the palette calls Highlight.
-void TintLikeTitleBar(QLabel* label) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::Highlight));
-    label->setPalette(palette);
-}
-
-QLineEdit* AddTextBox(QWidget* parent, const char* name, const QString& text,
-                      const QRect& geometry) {
-    auto* box = Place(new QLineEdit(parent), name, geometry);
+QLineEdit* MakeTextBox(QWidget* parent, const QString& text) {
+    auto* box = new QLineEdit(parent);
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setText(text);
     box->setCursorPosition(0);
     return box;
 }
 
-// A line edit lays out and measures its whole text on every change and every paint, so a reply
-// of a megabyte costs two full passes of text shaping. Scripts that need shaping to be legible
-// are still shaped; for the rest Qt then only maps characters to glyphs, about twice as fast.
+// A line edit lays out and measures its whole text on every change and every paint, so a long
+// reply costs two full passes of text shaping. Scripts that need shaping to be legible are
+// still shaped; for the rest Qt then only maps characters to glyphs, about twice as fast.
 void PreferNoShaping(QWidget* widget) {
     QFont font = widget->font();
     font.setStyleStrategy(QFont::PreferNoShaping);
     widget->setFont(font);
 }
 
-// Read-only but selectable, so a reply can be copied; reachable by the mouse, not by Tab.
-QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* box = AddTextBox(parent, name, QString(), geometry);
+// Read-only but selectable and a Tab stop after its button, so that a reply can be reached,
+// read and copied with the keyboard alone.
+QLineEdit* MakeResultBox(QWidget* parent, const Panel& panel) {
+    QLineEdit* box = MakeTextBox(parent, QString());
     box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
+    box->setFocusPolicy(Qt::StrongFocus);
     PreferNoShaping(box);
+    box->setAccessibleName(QStringLiteral("Reply to ") + Utf8(panel.buttonAccessibleName));
+    box->setAccessibleDescription(QStringLiteral("The gateway's last reply, whole"));
     return box;
 }
 
@@ -116,9 +91,13 @@ QLineEdit* AddResultBox(QWidget* parent, const char* name, const QRect& geometry
 void FitLabelColumn(QWidget* frame) {
     QList<QLabel*> captions = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     captions.removeIf([](const QLabel* label) { return label->buddy() == nullptr; });
-    int boxLeft = BoxLeft / TwipsPerPixel;
+    if (captions.isEmpty()) {
+        return;
+    }
+    int boxLeft = 0;
     for (const QLabel* caption : captions) {
-        boxLeft = std::max(boxLeft, caption->x() + caption->sizeHint().width() + CaptionGap);
+        boxLeft = std::max({boxLeft, caption->buddy()->x(),
+                            caption->x() + caption->sizeHint().width() + CaptionGap});
     }
     for (QLineEdit* box : frame->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
         QRect geometry = box->geometry();
@@ -133,52 +112,30 @@ void FitLabelColumn(QWidget* frame) {
     }
 }
 
-void FinishFrame(QGroupBox* frame) {
-    MakeCaptionBold(frame);
-    FitLabelColumn(frame);
-}
-
-// The width of every box in the four function panels.
-constexpr int PanelBoxWidth = 2055;
-
-using ActionRow = std::pair<QPushButton*, QLineEdit*>;
-
-// A panel's button and, beside it, the box its reply lands in: "cmd" and "txt" before the
-// function's name.
-ActionRow AddActionRow(QWidget* frame, const QString& function, const QString& caption, int top) {
-    auto* button = new QPushButton(caption, frame);
-    button->setObjectName(QStringLiteral("cmd") + function);
-    button->setGeometry(Twips(LabelLeft, top, 735, 375));
-    const QByteArray resultName = (QStringLiteral("txt") + function).toLatin1();
-    return {button,
-            AddResultBox(frame, resultName.constData(), Twips(BoxLeft, top, PanelBoxWidth, 375))};
-}
-
-struct FieldRow {
-    const char* labelName;
-    QString caption;
-    const char* boxName;
-    QString text;
-    int top;
-};
-
-// A caption and its text box on one row; the label is the box's buddy, so it names the box.
-QLineEdit* AddField(QWidget* frame, const FieldRow& row, int boxWidth) {
-    QLabel* label = AddLabel(frame, row.labelName, row.caption,
-                             Twips(LabelLeft, row.top, BoxLeft - LabelLeft, 255));
-    TintLikeTitleBar(label);
-    QLineEdit* box =
-        AddTextBox(frame, row.boxName, row.text, Twips(BoxLeft, row.top, boxWidth, 285));
-    label->setBuddy(box);
-    return box;
+// A longer host than the table allows for may take the window's width, less a margin each side.
+void FitAddress(QLabel* address, int windowWidth) {
+    QRect geometry = address->geometry();
+    const QSize needed = address->sizeHint();
+    geometry.setWidth(
+        std::clamp(needed.width(), geometry.width(), windowWidth - 2 * geometry.left()));
+    geometry.setHeight(std::max(geometry.height(), needed.height()));
+    address->setGeometry(geometry);
 }
 
 QIcon WindowIcon() {
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128}) {
+    for (const int size : zibsms::IconSizes) {
         icon.addFile(QStringLiteral(":/icons/zibsms-%1.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+// Drawn at 1x and 2x, so that it stays sharp on a scaled screen.
+QPixmap Picture(qreal devicePixelRatio) {
+    QIcon picture;
+    picture.addFile(QStringLiteral(":/picture/picture1.png"), PictureSize);
+    picture.addFile(QStringLiteral(":/picture/picture1@2x.png"), PictureSize * 2);
+    return picture.pixmap(PictureSize, devicePixelRatio);
 }
 
 QString HostText(const std::string& baseUrl) {
@@ -203,31 +160,41 @@ void WidenForTitle(QMessageBox& box) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-void ShowWarning(QWidget* parent, const QString& function) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE),
-                    function + QStringLiteral(" error"), QMessageBox::Ok, parent);
+void ShowWarning(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE), text,
+                    QMessageBox::Ok, parent);
     WidenForTitle(box);
     box.exec();
 }
 
-std::u16string TextOf(const QLineEdit* box) {
-    return box->text().toStdU16String();
+// A line edit keeps its horizontal scroll from one text to the next and moves it only when it
+// paints, so after a long reply read to its end a shorter one would show its end too. One paint
+// of the empty box starts the scroll over; the whole reply then shows from its first character.
+void ShowReply(QLineEdit* box, const QString& reply) {
+    box->clear();
+    box->repaint();
+    box->setText(reply);
+    box->setCursorPosition(0);
+    box->setToolTip(ReplyToolTip(reply));
 }
 
 } // namespace
 
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     : QWidget(parent), client_(std::move(client)) {
+    InstallAccessibility();
     setUpWindow();
     buildAccountPanel();
-    buildSendPanel();
-    buildStatusPanel();
-    buildCreditPanel();
-    buildQueuePanel();
+    for (const Panel& panel : Panels()) {
+        buildFunctionPanel(panel);
+    }
     buildAddressLabel();
     chainTabOrder();
-    connectButtons();
-    txtUsername_->setFocus();
+    layOut();
+    tintLabels();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+    findChild<QLineEdit*>(QStringLiteral("txtUsername"))->setFocus();
 }
 
 void frmMain::setUpWindow() {
@@ -237,152 +204,133 @@ void frmMain::setUpWindow() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(WindowIcon());
-    setFixedSize(ClientSize);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, ClientSize,
-                                    screen()->availableGeometry()));
+}
+
+template <typename Widget>
+Widget* frmMain::place(Widget* widget, const QString& name, const QRect& twips) {
+    widget->setObjectName(name);
+    placed_.emplace_back(widget, twips);
+    return widget;
+}
+
+// A caption and its text box on one row; the label is the box's buddy, so that its mnemonic and
+// a click on it reach the box.
+void frmMain::addField(QWidget* frame, const Field& field) {
+    auto* label =
+        place(new QLabel(Utf8(field.caption), frame), Utf8(field.labelName), LabelTwips(field));
+    tintedLabels_.push_back(label);
+    QLineEdit* box =
+        place(MakeTextBox(frame, Utf8(field.defaultText)), Utf8(field.boxName), field.box);
+    Describe(box, field.accessibleName, field.accessibleDescription);
+    label->setBuddy(box);
+    tabChain_.push_back(box);
 }
 
 void frmMain::buildAccountPanel() {
-    QGroupBox* frame =
-        AddFrame(this, "Frame1", QStringLiteral("Account"), Twips(240, 240, 7215, 1215));
-    constexpr int AccountBoxWidth = 2295;
-    txtUsername_ = AddField(frame, {"Label1", QStringLiteral("username:"), "txtUsername", {}, 360},
-                            AccountBoxWidth);
-    txtPassword_ = AddField(frame, {"Label2", QStringLiteral("password:"), "txtPassword", {}, 720},
-                            AccountBoxWidth);
-    txtPassword_->setEchoMode(QLineEdit::Password);
+    auto* frame = place(new QGroupBox(QStringLiteral("Account"), this), QStringLiteral("Frame1"),
+                        AccountFrameTwips);
+    frame->setAccessibleDescription(
+        QStringLiteral("The account's username and password, sent with every request"));
+    for (const Field& field : AccountFields()) {
+        addField(frame, field);
+    }
+    auto* password = findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+    password->setEchoMode(QLineEdit::Password);
     // Every character as "*", not the style's own bullet.
-    txtPassword_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    QLabel* picture = AddLabel(frame, "Picture1", {}, Twips(6120, 240, 855, 855));
-    picture->setPixmap(QPixmap(QStringLiteral(":/picture/picture1.png")));
+    password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    auto* picture = place(new QLabel(frame), QStringLiteral("Picture1"), PictureTwips);
+    picture->setPixmap(Picture(devicePixelRatio()));
     picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FinishFrame(frame);
+    Describe(picture, "Picture", "A mobile phone sending a text message");
+    MakeCaptionBold(frame);
 }
 
-void frmMain::buildSendPanel() {
-    QGroupBox* frame =
-        AddFrame(this, "Frame2", QStringLiteral("f_sendsms"), Twips(240, 1680, 3495, 3495));
-    txtRecipient_ = AddField(frame,
-                             {"Label5", QStringLiteral("recipient:"), "txtRecipient",
-                              QStringLiteral("85299887766,85299887765\r\n"), 360},
-                             PanelBoxWidth);
-    txtContent_ = AddField(frame,
-                           {"Label4", QStringLiteral("content:"), "txtContent",
-                            QStringLiteral("Quillmere SMS Testing 123, 藍柚測試"), 720},
-                           PanelBoxWidth);
-    txtLangeng_ = AddField(
-        frame, {"Label6", QStringLiteral("langeng:"), "txtLangeng", QStringLiteral("0"), 1080},
-        PanelBoxWidth);
-    txtDOS_ =
-        AddField(frame, {"Label7", QStringLiteral("dos:"), "txtDOS", QStringLiteral("now"), 1440},
-                 PanelBoxWidth);
-    txtSenderID_ = AddField(
-        frame,
-        {"Label8", QStringLiteral("senderid:"), "txtSenderID", QStringLiteral("quillmere"), 1800},
-        PanelBoxWidth);
-    std::tie(cmdf_sendsms_, txtf_sendsms_) =
-        AddActionRow(frame, QStringLiteral("f_sendsms"), QStringLiteral("Send"), 2160);
-    FinishFrame(frame);
+void frmMain::buildFunctionPanel(const Panel& panel) {
+    auto* frame =
+        place(new QGroupBox(Utf8(panel.function), this), Utf8(panel.frameName), panel.frame);
+    frame->setAccessibleDescription(Utf8(panel.frameDescription));
+    for (const Field& field : panel.fields) {
+        addField(frame, field);
+    }
+    auto* button = place(new QPushButton(Utf8(panel.buttonCaption), frame), ButtonName(panel),
+                         ButtonTwips(panel));
+    button->setAccessibleName(Utf8(panel.buttonAccessibleName));
+    QLineEdit* resultBox =
+        place(MakeResultBox(frame, panel), ResultBoxName(panel), ResultBoxTwips(panel));
+    tabChain_.push_back(button);
+    tabChain_.push_back(resultBox);
+    MakeCaptionBold(frame);
+    connect(button, &QPushButton::clicked, this,
+            [this, &panel, resultBox] { run(panel, resultBox); });
 }
 
-void frmMain::buildStatusPanel() {
-    QGroupBox* frame =
-        AddFrame(this, "Frame3", QStringLiteral("f_getsmsdstatus"), Twips(3960, 1680, 3495, 1335));
-    txtSMSDID_ = AddField(
-        frame, {"Label9", QStringLiteral("smsdid:"), "txtSMSDID", QStringLiteral("120000"), 360},
-        PanelBoxWidth);
-    std::tie(cmdf_getsmsdstatus_, txtf_getsmsdstatus_) =
-        AddActionRow(frame, QStringLiteral("f_getsmsdstatus"), QStringLiteral("Get"), 720);
-    FinishFrame(frame);
-}
-
-void frmMain::buildCreditPanel() {
-    QGroupBox* frame =
-        AddFrame(this, "Frame4", QStringLiteral("f_getusercredit"), Twips(3960, 3120, 3495, 975));
-    std::tie(cmdf_getusercredit_, txtf_getusercredit_) =
-        AddActionRow(frame, QStringLiteral("f_getusercredit"), QStringLiteral("Get"), 360);
-    FinishFrame(frame);
-}
-
-void frmMain::buildQueuePanel() {
-    QGroupBox* frame =
-        AddFrame(this, "Frame5", QStringLiteral("f_getserverqueue"), Twips(3960, 4200, 3495, 975));
-    std::tie(cmdf_getserverqueue_, txtf_getserverqueue_) =
-        AddActionRow(frame, QStringLiteral("f_getserverqueue"), QStringLiteral("Get"), 360);
-    FinishFrame(frame);
-}
-
-// A longer host than the table allows for may take the window's width, less a margin each side.
 void frmMain::buildAddressLabel() {
-    QLabel* address =
-        AddLabel(this, "Label3", HostText(client_.baseUrl()), Twips(360, 5280, 2295, 255));
-    QRect geometry = address->geometry();
-    const QSize needed = address->sizeHint();
-    geometry.setWidth(std::clamp(needed.width(), geometry.width(), width() - 2 * geometry.left()));
-    geometry.setHeight(std::max(geometry.height(), needed.height()));
-    address->setGeometry(geometry);
+    const QString host = HostText(client_.baseUrl());
+    address_ = place(new QLabel(host, this), QStringLiteral("Label3"), AddressTwips);
+    address_->setAccessibleName(QStringLiteral("Gateway address: ") + host);
+    address_->setAccessibleDescription(
+        QStringLiteral("The SMS gateway that every request goes to"));
 }
 
-// Tab walks the fields and buttons in the order of their tab indexes.
+// Tab walks the fields in their order, each panel's button, then the box its reply lands in.
 void frmMain::chainTabOrder() {
-    QWidget* const chain[] = {txtUsername_,        txtPassword_,        txtRecipient_,
-                              txtContent_,         txtLangeng_,         txtDOS_,
-                              txtSenderID_,        cmdf_sendsms_,       txtSMSDID_,
-                              cmdf_getsmsdstatus_, cmdf_getusercredit_, cmdf_getserverqueue_};
-    for (std::size_t next = 1; next < std::size(chain); ++next) {
-        setTabOrder(chain[next - 1], chain[next]);
+    for (std::size_t next = 1; next < tabChain_.size(); ++next) {
+        setTabOrder(tabChain_[next - 1], tabChain_[next]);
     }
 }
 
-void frmMain::connectButtons() {
-    connect(cmdf_sendsms_, &QPushButton::clicked, this, &frmMain::onSendSmsClicked);
-    connect(cmdf_getsmsdstatus_, &QPushButton::clicked, this, &frmMain::onGetSmsdStatusClicked);
-    connect(cmdf_getusercredit_, &QPushButton::clicked, this, &frmMain::onGetUserCreditClicked);
-    connect(cmdf_getserverqueue_, &QPushButton::clicked, this, &frmMain::onGetServerQueueClicked);
+void frmMain::layOut() {
+    const TwipGrid grid(font());
+    setFixedSize(grid.pixels(ClientTwips));
+    for (const auto& [widget, twips] : placed_) {
+        widget->setGeometry(grid.pixels(twips));
+    }
+    for (QGroupBox* frame : findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+        FitLabelColumn(frame);
+    }
+    FitAddress(address_, width());
 }
 
-void frmMain::onSendSmsClicked() {
-    showReplyOrWarning(txtf_sendsms_, QStringLiteral("f_sendsms"), [this] {
-        return client_.f_sendsms(TextOf(txtUsername_), TextOf(txtPassword_), TextOf(txtContent_),
-                                 TextOf(txtLangeng_), TextOf(txtRecipient_), TextOf(txtDOS_),
-                                 TextOf(txtSenderID_));
-    });
+// Labels take the hue of an active title bar, which the palette calls Highlight, made as dark
+// or light as it takes to be read on the window's background.
+void frmMain::tintLabels() {
+    const QColor tint = ReadableTint(palette().color(QPalette::Active, QPalette::Highlight),
+                                     palette().color(QPalette::Active, QPalette::Window));
+    for (QLabel* label : tintedLabels_) {
+        QPalette labelPalette = label->palette();
+        labelPalette.setColor(QPalette::WindowText, tint);
+        label->setPalette(labelPalette);
+    }
 }
 
-void frmMain::onGetSmsdStatusClicked() {
-    showReplyOrWarning(txtf_getsmsdstatus_, QStringLiteral("f_getsmsdstatus"), [this] {
-        return client_.f_getsmsdstatus(TextOf(txtUsername_), TextOf(txtPassword_),
-                                       TextOf(txtSMSDID_));
-    });
+// The desktop may change its palette or font while the window is open.
+void frmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        tintLabels();
+    } else if (event->type() == QEvent::FontChange) {
+        layOut();
+    }
+    QWidget::changeEvent(event);
 }
 
-void frmMain::onGetUserCreditClicked() {
-    showReplyOrWarning(txtf_getusercredit_, QStringLiteral("f_getusercredit"), [this] {
-        return client_.f_getusercredit(TextOf(txtUsername_), TextOf(txtPassword_));
-    });
-}
-
-void frmMain::onGetServerQueueClicked() {
-    showReplyOrWarning(txtf_getserverqueue_, QStringLiteral("f_getserverqueue"), [this] {
-        return client_.f_getserverqueue(TextOf(txtUsername_), TextOf(txtPassword_));
-    });
+std::vector<std::u16string> frmMain::inputTexts(const Panel& panel) const {
+    std::vector<std::u16string> texts;
+    for (const char* name : panel.inputs) {
+        texts.push_back(findChild<QLineEdit*>(QLatin1String(name))->text().toStdU16String());
+    }
+    return texts;
 }
 
 // The one path from an operation's outcome to the screen: the whole reply replaces the result
 // box's text, and any failure leaves every field as it was and shows the function's warning.
-void frmMain::showReplyOrWarning(QLineEdit* resultBox, const QString& function,
-                                 const Operation& operation) {
-    gateway::GatewayResult reply;
-    {
-        const BusyCursor busy;
-        reply = operation();
-    }
+void frmMain::run(const Panel& panel, QLineEdit* resultBox) {
+    const std::vector<std::u16string> values = inputTexts(panel);
+    const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, values); });
     if (!reply) {
-        ShowWarning(this, function);
+        ShowWarning(this, WarningText(panel));
         return;
     }
-    resultBox->setText(QString::fromStdU16String(*reply));
-    resultBox->setCursorPosition(0);
+    ShowReply(resultBox, QString::fromStdU16String(*reply));
 }
 
 } // namespace ui

@@ -2,15 +2,20 @@
 
 #include "gateway/gateway_client.h"
 
-#include <QString>
+#include <QRect>
 #include <QWidget>
 
-#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace ui {
+
+struct Field;
+struct Panel;
 
 // The program's only window: the account fields and one panel per gateway function. Each
 // button runs its function synchronously with the fields' current texts and shows the reply in
@@ -22,44 +27,30 @@ public:
     explicit frmMain(gateway::GatewayClient client = gateway::GatewayClient{},
                      QWidget* parent = nullptr);
 
-private:
-    using Operation = std::function<gateway::GatewayResult()>;
+protected:
+    void changeEvent(QEvent* event) override;
 
+private:
     void setUpWindow();
+    template <typename Widget>
+    Widget* place(Widget* widget, const QString& name, const QRect& twips);
+    void addField(QWidget* frame, const Field& field);
     void buildAccountPanel();
-    void buildSendPanel();
-    void buildStatusPanel();
-    void buildCreditPanel();
-    void buildQueuePanel();
+    void buildFunctionPanel(const Panel& panel);
     void buildAddressLabel();
     void chainTabOrder();
-    void connectButtons();
+    void layOut();
+    void tintLabels();
 
-    void onSendSmsClicked();
-    void onGetSmsdStatusClicked();
-    void onGetUserCreditClicked();
-    void onGetServerQueueClicked();
-    void showReplyOrWarning(QLineEdit* resultBox, const QString& function,
-                            const Operation& operation);
+    std::vector<std::u16string> inputTexts(const Panel& panel) const;
+    void run(const Panel& panel, QLineEdit* resultBox);
 
     gateway::GatewayClient client_;
-
-    QLineEdit* txtUsername_ = nullptr;
-    QLineEdit* txtPassword_ = nullptr;
-    QLineEdit* txtRecipient_ = nullptr;
-    QLineEdit* txtContent_ = nullptr;
-    QLineEdit* txtLangeng_ = nullptr;
-    QLineEdit* txtDOS_ = nullptr;
-    QLineEdit* txtSenderID_ = nullptr;
-    QLineEdit* txtSMSDID_ = nullptr;
-    QPushButton* cmdf_sendsms_ = nullptr;
-    QPushButton* cmdf_getsmsdstatus_ = nullptr;
-    QPushButton* cmdf_getusercredit_ = nullptr;
-    QPushButton* cmdf_getserverqueue_ = nullptr;
-    QLineEdit* txtf_sendsms_ = nullptr;
-    QLineEdit* txtf_getsmsdstatus_ = nullptr;
-    QLineEdit* txtf_getusercredit_ = nullptr;
-    QLineEdit* txtf_getserverqueue_ = nullptr;
+    // Every placed widget with its place in twips, so that the window can be laid out again.
+    std::vector<std::pair<QWidget*, QRect>> placed_;
+    std::vector<QWidget*> tabChain_;
+    std::vector<QLabel*> tintedLabels_;
+    QLabel* address_ = nullptr;
 };
 
 } // namespace ui

@@ -1,21 +1,18 @@
-// httplib comes first: Qt's keyword macros (emit, slots) must not reach its header.
-#include "loopback_server.h"
+#include "window_support.h"
 
-#include "main_window.h"
-
-#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMap>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGroupBox>
 #include <QtTest>
 
 #include <atomic>
@@ -27,8 +24,7 @@ namespace {
 using testsupport::LoopbackServer;
 using testsupport::MisbehavingServer;
 using testsupport::RefusingPort;
-// Field name to the text typed over it (or, for a snapshot, the text it holds).
-using Edits = QMap<QString, QString>;
+using namespace windowtest;
 
 // The default recipient and content, and the content in the hex form the gateway expects.
 const QString DefaultRecipient = QStringLiteral("85299887766,85299887765\r\n");
@@ -39,8 +35,8 @@ const char* const DefaultContentHex =
 
 // A caption and the field it names, with the field's default text and where the two sit in
 // their frame. In pixels: twips / 15, except that each label ends where its box starts (x 80),
-// since the table lets the boxes cover the labels' right ends. Drawn for an 8 pt font, at which
-// every caption fits its column.
+// since the table lets the boxes cover the labels' right ends. Drawn for the 9 pt system font
+// and anything smaller, at which every caption fits its column.
 struct CaptionedField {
     const char* label;
     const char* caption;
@@ -65,199 +61,102 @@ const CaptionedField CaptionedFields[] = {
     {"Label9", "smsdid:", "txtSMSDID", QStringLiteral("120000"), "Frame3", 24, 137},
 };
 
-// A gateway function's button and the box its reply lands in, side by side in their frame.
-struct Action {
-    const char* function;
-    const char* button;
-    const char* caption;
-    const char* resultBox;
-    const char* frame;
-    int top;
+QRect ButtonGeometry(const Action& action) {
+    return {16, action.top, 49, 25};
+}
 
-    QRect buttonGeometry() const { return {16, top, 49, 25}; }
-    QRect resultGeometry() const { return {80, top, 137, 25}; }
-};
+QRect ResultGeometry(const Action& action) {
+    return {80, action.top, 137, 25};
+}
 
-const Action Actions[] = {
-    {"f_sendsms", "cmdf_sendsms", "Send", "txtf_sendsms", "Frame2", 144},
-    {"f_getsmsdstatus", "cmdf_getsmsdstatus", "Get", "txtf_getsmsdstatus", "Frame3", 48},
-    {"f_getusercredit", "cmdf_getusercredit", "Get", "txtf_getusercredit", "Frame4", 24},
-    {"f_getserverqueue", "cmdf_getserverqueue", "Get", "txtf_getserverqueue", "Frame5", 24},
-};
+// The point sizes a user's system font may have; up to 9 pt the window keeps its drawn layout.
+constexpr int FontSizes[] = {8, 9, 10, 11, 12, 14};
 
-const Action& ActionOf(const QString& function) {
-    for (const Action& action : Actions) {
-        if (function == QLatin1String(action.function)) {
-            return action;
+QString Where(const QWidget* widget) {
+    return widget->objectName() + QStringLiteral(" (") +
+           QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(")");
+}
+
+// A line edit draws its text inside its frame, one pixel in from top and bottom.
+int LineEditTextHeight(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    constexpr int VerticalMargin = 1;
+    return box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box).height() -
+           2 * VerticalMargin;
+}
+
+// A button's caption keeps the style's margin from the button's edges on both sides.
+QRect ButtonTextRoom(const QPushButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    option.text = button->text();
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+    return button->style()
+        ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+        .adjusted(margin, 0, -margin, 0);
+}
+
+QRect GroupBoxTitle(const QGroupBox* frame) {
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.rect = frame->rect();
+    option.text = frame->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = frame->alignment();
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel,
+                                          frame);
+}
+
+// Every text of the window that does not fit the room its widget gives it, and every widget that
+// reaches out of its parent.
+QStringList ClippedTexts(const QWidget& window) {
+    QStringList clipped;
+    const auto check = [&clipped](bool fits, const QWidget* widget, const char* what) {
+        if (!fits) {
+            clipped << Where(widget) + QStringLiteral(": ") + QLatin1String(what);
         }
-    }
-    qFatal("no gateway function named %s", qPrintable(function));
-}
-
-// A window whose client talks to a port on this machine (a server, or one that refuses), so
-// that no click of a test can send traffic anywhere else.
-template <typename Loopback> ui::frmMain WindowOn(const Loopback& loopback) {
-    return ui::frmMain(gateway::GatewayClient(loopback.baseUrl()));
-}
-
-template <typename Widget> Widget* Find(const QWidget& window, const QString& name) {
-    auto* widget = window.findChild<Widget*>(name);
-    if (widget == nullptr) {
-        qFatal("no widget named %s", qPrintable(name));
-    }
-    return widget;
-}
-
-QLineEdit* Box(const QWidget& window, const QString& name) {
-    return Find<QLineEdit>(window, name);
-}
-
-QPushButton* Button(const QWidget& window, const QString& name) {
-    return Find<QPushButton>(window, name);
-}
-
-// Replaces a field's text the way a user does: select everything, then type over it.
-void Retype(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    if (text.isEmpty()) {
-        QTest::keyClick(box, Qt::Key_Backspace);
-    } else {
-        QTest::keyClicks(box, text);
-    }
-}
-
-void ShowAndActivate(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
-
-int BoldAdvance(const QWidget& widget, const QString& text) {
-    QFont bold = widget.font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(text);
-}
-
-// Room a title bar needs beside its title: the window menu and three buttons.
-constexpr int TitleBarControls = 100;
-
-// What the warning box looked like when the test closed it.
-struct WarningSeen {
-    bool shown = false;
-    bool modal = false;
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    qsizetype buttonCount = 0;
-    int width = 0;
-    int titleAdvance = 0; // the title's width in bold, as title bars draw it
-    bool closerGaveUp = false;
-};
-
-WarningSeen Record(const QMessageBox& box) {
-    return {true,
-            box.isModal(),
-            box.text(),
-            box.windowTitle(),
-            box.icon(),
-            box.standardButtons(),
-            box.buttons().size(),
-            box.width(),
-            BoldAdvance(box, box.windowTitle())};
-}
-
-// The closer looks for the box every 10 ms, for up to 5 s.
-constexpr int CloserIntervalMs = 10;
-constexpr int CloserTries = 500;
-
-// Clicks a button; a modal box that opens in its handler is recorded and closed by a timer, which
-// only fires once the box's own event loop runs. The box may not be the active modal widget yet
-// when it first fires, so it keeps looking; when it gives up, it closes whatever is modal so that
-// the test goes on, and fails it.
-WarningSeen ClickAndCloseWarning(QPushButton* button) {
-    WarningSeen seen;
-    int triesLeft = CloserTries;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&seen, &triesLeft, &closer] {
-        --triesLeft;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            closer.stop();
-            seen = Record(*box);
-            box->done(QMessageBox::Ok);
-        } else if (triesLeft == 0) {
-            closer.stop();
-            seen.closerGaveUp = true;
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                modal->close();
+    };
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        check(widget->parentWidget()->rect().contains(widget->geometry()), widget,
+              "reaches out of its parent");
+        const QFontMetrics metrics(widget->font());
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            const QSize needed = label->pixmap().isNull()
+                                     ? label->sizeHint()
+                                     : label->pixmap().deviceIndependentSize().toSize();
+            check(needed.width() <= label->width(), label, "too narrow");
+            check(needed.height() <= label->height(), label, "too low");
+            if (label->buddy() != nullptr) {
+                check(label->geometry().right() < label->buddy()->x(), label, "runs into its box");
+            }
+        } else if (const auto* box = qobject_cast<const QLineEdit*>(widget)) {
+            check(metrics.height() <= LineEditTextHeight(box), box, "too low for a line of text");
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            const QRect room = ButtonTextRoom(button);
+            check(metrics.horizontalAdvance(button->text()) <= room.width(), button,
+                  "caption touches the edges");
+            check(metrics.height() <= room.height(), button, "too low for its caption");
+        } else if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+            const QRect title = GroupBoxTitle(frame);
+            check(QFontMetrics(frame->font()).horizontalAdvance(frame->title()) <= title.width(),
+                  frame, "caption cut off");
+            for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                check(!child->geometry().intersects(title), child, "covers its frame's caption");
             }
         }
-    });
-    closer.start(CloserIntervalMs);
-    QTest::mouseClick(button, Qt::LeftButton);
-    if (seen.closerGaveUp) {
-        QTest::qFail("an event loop ran for 5 s after the click without a warning box as the "
-                     "active modal widget; the test closed any modal widget",
-                     __FILE__, __LINE__);
     }
-    return seen;
+    return clipped;
 }
 
-void VerifyWarning(const WarningSeen& seen, const QString& function) {
-    QVERIFY(seen.shown);
-    QVERIFY(seen.modal);
-    QCOMPARE(seen.text, function + QStringLiteral(" error"));
-    QCOMPARE(seen.title, QStringLiteral("Quillmere ZIBSMS API - HTTP Tarnel Sample"));
-    QCOMPARE(seen.icon, QMessageBox::Warning);
-    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(seen.buttonCount, 1);
-    QVERIFY2(seen.width >= seen.titleAdvance + TitleBarControls,
-             "the box is too narrow for its whole title");
-}
-
-Edits AllFieldTexts(const QWidget& window) {
-    Edits texts;
-    for (const QLineEdit* box : window.findChildren<QLineEdit*>()) {
-        texts.insert(box->objectName(), box->text());
-    }
-    return texts;
-}
-
-Edits ResultTexts(const QWidget& window) {
-    Edits texts;
-    for (const Action& action : Actions) {
-        texts.insert(QString::fromLatin1(action.resultBox), Box(window, action.resultBox)->text());
-    }
-    return texts;
-}
-
-std::string Utf8(const QString& text) {
-    return text.toStdString();
-}
-
-// The application font at another size for the lifetime of this object, as a user's system
-// font setting gives it to windows made meanwhile.
-class FontSize {
-public:
-    explicit FontSize(int pointSize) : saved_(QApplication::font()) {
-        QFont font = saved_;
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
-    }
-    ~FontSize() { QApplication::setFont(saved_); }
-    FontSize(const FontSize&) = delete;
-    FontSize& operator=(const FontSize&) = delete;
-
-private:
-    QFont saved_;
-};
-
-// A run under a Qt scale factor names its pictures after it, so that runs do not overwrite each
-// other's.
-QString PictureName(const QString& name) {
-    const QString factor = qEnvironmentVariable("QT_SCALE_FACTOR");
-    return factor.isEmpty() ? name : name + QStringLiteral("-qt-scale-factor-") + factor;
+void VerifyNothingClipped(const QWidget& window) {
+    const QStringList clipped = ClippedTexts(window);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));
 }
 
 } // namespace
@@ -268,22 +167,16 @@ class MainWindowTest : public QObject {
 private slots:
     void controlHasItsKindFrameTextPlaceAndWeight_data();
     void controlHasItsKindFrameTextPlaceAndWeight();
-    void labelTakesTheTitleBarColour_data();
-    void labelTakesTheTitleBarColour();
     void addressLabelIsPlainAndShowsTheGatewayHost();
-    void labelNamesItsField_data();
-    void labelNamesItsField();
-    void focusStartsInUsernameAndTabWalksTheTabIndexes();
     void passwordShowsEveryCharacterAsAsterisk();
     void windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred();
     void windowIconHasFiveSizesIn256Colours();
-    void picture1Is56PixelsSquareIn24BitColour();
-    void captionShowsWholeBesideItsBox_data();
-    void captionShowsWholeBesideItsBox();
+    void picture1Is56PixelsSquareIn24BitColourAtTheScreensScale();
+    void everyTextFitsAtTheSystemFontSize_data();
+    void everyTextFitsAtTheSystemFontSize();
+    void windowGrowsWithTheFontWhileOpen();
     void addressShowsWhole_data();
     void addressShowsWhole();
-    void resultBoxIsReadOnlySelectableAndNoTabStop_data();
-    void resultBoxIsReadOnlySelectableAndNoTabStop();
     void buttonSendsItsExactRequestAndTheReplyLands_data();
     void buttonSendsItsExactRequestAndTheReplyLands();
     void replyIsKeptWholeWithLineBreaks();
@@ -291,55 +184,64 @@ private slots:
     void emptyEncodedContentWarnsWithoutRequestAndKeepsTheEarlierReply();
     void droppedConnectionWarnsAndChangesNoField_data();
     void droppedConnectionWarnsAndChangesNoField();
-    void windowRendersToPicture_data();
-    void windowRendersToPicture();
 };
 
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("text");
-    // In pixels: twips / 15, for an 8 pt font; larger fonts are the next tests'.
+    // In pixels: twips / 15, at a font whose captions fit their column; larger fonts are the next
+    // tests'.
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("bold");
 
-    auto row = [](const char* name, const char* kind, const char* frame, const QString& text,
-                  QRect geometry, bool bold) {
-        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(frame) << text
-                            << geometry << bold;
-    };
-    row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
-    row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233}, true);
-    row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"), {264, 112, 233, 89},
-        true);
-    row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"), {264, 208, 233, 65},
-        true);
-    row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"), {264, 280, 233, 65},
-        true);
-    for (const CaptionedField& entry : CaptionedFields) {
-        row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
-            entry.labelGeometry(), false);
-        row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(), false);
+    for (const int pointSize : {8}) {
+        auto row = [pointSize](const char* name, const char* kind, const char* frame,
+                               const QString& text, QRect geometry, bool bold) {
+            QTest::addRow("%s at %d pt", name, pointSize)
+                << pointSize << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                << QString::fromLatin1(frame) << text << geometry << bold;
+        };
+        row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
+        row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233},
+            true);
+        row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"),
+            {264, 112, 233, 89}, true);
+        row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"),
+            {264, 208, 233, 65}, true);
+        row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"),
+            {264, 280, 233, 65}, true);
+        for (const CaptionedField& entry : CaptionedFields) {
+            row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
+                entry.labelGeometry(), false);
+            row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(),
+                false);
+        }
+        for (const Action& action : Actions) {
+            row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
+                ButtonGeometry(action), false);
+            row(action.resultBox, "QLineEdit", action.frame, QString(), ResultGeometry(action),
+                false);
+        }
+        row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
+        row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
     }
-    for (const Action& action : Actions) {
-        row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
-            action.buttonGeometry(), false);
-        row(action.resultBox, "QLineEdit", action.frame, QString(), action.resultGeometry(), false);
-    }
-    row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
-    row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
 }
 
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
+    QFETCH(int, pointSize);
+    QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, frame);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
-    const FontSize tableFont(8);
+    const FontSize systemFont(pointSize);
     const RefusingPort port;
     const ui::frmMain window = WindowOn(port);
-    const QWidget* control = Find<QWidget>(window, QString::fromLatin1(QTest::currentDataTag()));
+    const QWidget* control = Find<QWidget>(window, name);
 
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QCOMPARE(control->parentWidget()->objectName(), frame);
@@ -359,22 +261,6 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
     QCOMPARE(control->font().bold(), bold);
 }
 
-void MainWindowTest::labelTakesTheTitleBarColour_data() {
-    QTest::addColumn<QString>("label");
-    for (const CaptionedField& entry : CaptionedFields) {
-        QTest::newRow(entry.label) << QString::fromLatin1(entry.label);
-    }
-}
-
-void MainWindowTest::labelTakesTheTitleBarColour() {
-    QFETCH(QString, label);
-    const RefusingPort port;
-    const ui::frmMain window = WindowOn(port);
-    const QLabel* caption = Find<QLabel>(window, label);
-    QCOMPARE(caption->palette().color(QPalette::WindowText),
-             window.palette().color(QPalette::Active, QPalette::Highlight));
-}
-
 void MainWindowTest::addressLabelIsPlainAndShowsTheGatewayHost() {
     const LoopbackServer server;
     const ui::frmMain window = WindowOn(server);
@@ -382,56 +268,6 @@ void MainWindowTest::addressLabelIsPlainAndShowsTheGatewayHost() {
     QCOMPARE(address->text(), QStringLiteral("127.0.0.1"));
     QCOMPARE(address->palette().color(QPalette::WindowText),
              window.palette().color(QPalette::WindowText));
-}
-
-void MainWindowTest::labelNamesItsField_data() {
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("caption");
-    for (const CaptionedField& entry : CaptionedFields) {
-        QTest::newRow(entry.label)
-            << QString::fromLatin1(entry.label) << QString::fromLatin1(entry.field)
-            << QString::fromLatin1(entry.caption);
-    }
-}
-
-void MainWindowTest::labelNamesItsField() {
-    QFETCH(QString, label);
-    QFETCH(QString, field);
-    QFETCH(QString, caption);
-    const RefusingPort port;
-    const ui::frmMain window = WindowOn(port);
-    QLineEdit* box = Box(window, field);
-    QCOMPARE(Find<QLabel>(window, label)->buddy(), box);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
-    QVERIFY(accessible != nullptr);
-    QCOMPARE(accessible->text(QAccessible::Name), caption);
-}
-
-void MainWindowTest::focusStartsInUsernameAndTabWalksTheTabIndexes() {
-    const RefusingPort port;
-    ui::frmMain window = WindowOn(port);
-    ShowAndActivate(window);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtUsername"));
-
-    const QStringList expected = {"txtPassword",
-                                  "txtRecipient",
-                                  "txtContent",
-                                  "txtLangeng",
-                                  "txtDOS",
-                                  "txtSenderID",
-                                  "cmdf_sendsms",
-                                  "txtSMSDID",
-                                  "cmdf_getsmsdstatus",
-                                  "cmdf_getusercredit",
-                                  "cmdf_getserverqueue",
-                                  "txtUsername"};
-    QStringList walked;
-    for (qsizetype step = 0; step < expected.size(); ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        walked << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(walked, expected);
 }
 
 void MainWindowTest::passwordShowsEveryCharacterAsAsterisk() {
@@ -476,44 +312,59 @@ void MainWindowTest::windowIconHasFiveSizesIn256Colours() {
     }
 }
 
-void MainWindowTest::picture1Is56PixelsSquareIn24BitColour() {
+// Sharp on a scaled screen: the picture comes at 1x and 2x, and the window takes the one that
+// matches its screen (QT_SCALE_FACTOR=2 in the second run of these tests).
+void MainWindowTest::picture1Is56PixelsSquareIn24BitColourAtTheScreensScale() {
     const RefusingPort port;
     const ui::frmMain window = WindowOn(port);
     const QLabel* picture = Find<QLabel>(window, QStringLiteral("Picture1"));
-    QCOMPARE(picture->pixmap().size(), QSize(56, 56));
+    const QPixmap pixmap = picture->pixmap();
+    QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(56, 56));
+    QCOMPARE(pixmap.devicePixelRatio(), window.devicePixelRatio());
+    QCOMPARE(pixmap.size(), QSize(56, 56) * window.devicePixelRatio());
     QCOMPARE(picture->frameShape(), QFrame::NoFrame);
     QVERIFY(!picture->autoFillBackground());
-    const QImage image(QStringLiteral(":/picture/picture1.png"));
-    QCOMPARE(image.format(), QImage::Format_RGB32);
-}
-
-void MainWindowTest::captionShowsWholeBesideItsBox_data() {
-    QTest::addColumn<int>("pointSize");
-    QTest::addColumn<QString>("label");
-    QTest::addColumn<int>("boxRight"); // where the panel's boxes end in the table
-    for (const int pointSize : {9, 10, 11}) {
-        for (const CaptionedField& entry : CaptionedFields) {
-            QTest::addRow("%d pt %s", pointSize, entry.label)
-                << pointSize << QString::fromLatin1(entry.label) << entry.fieldGeometry().right();
-        }
+    for (const auto& [file, size] :
+         {std::pair{":/picture/picture1.png", 56}, std::pair{":/picture/picture1@2x.png", 112}}) {
+        const QImage image(QString::fromLatin1(file));
+        QCOMPARE(image.size(), QSize(size, size));
+        QCOMPARE(image.format(), QImage::Format_RGB32);
     }
 }
 
-void MainWindowTest::captionShowsWholeBesideItsBox() {
-    QFETCH(int, pointSize);
-    QFETCH(QString, label);
-    QFETCH(int, boxRight);
-    const FontSize font(pointSize);
-    const RefusingPort port;
-    const ui::frmMain window = WindowOn(port);
-    const QLabel* caption = Find<QLabel>(window, label);
-    const QWidget* box = caption->buddy();
-    QVERIFY(box != nullptr);
+void MainWindowTest::everyTextFitsAtTheSystemFontSize_data() {
+    QTest::addColumn<int>("pointSize");
+    for (const int pointSize : FontSizes) {
+        QTest::addRow("%d pt", pointSize) << pointSize;
+    }
+}
 
-    QVERIFY(caption->sizeHint().width() <= caption->width());
-    QVERIFY(caption->sizeHint().height() <= caption->height());
-    QVERIFY(caption->geometry().right() < box->geometry().left());
-    QCOMPARE(box->geometry().right(), boxRight);
+// Up to 9 pt the window keeps its drawn 512 x 375; a larger font grows the whole layout with it,
+// so that no caption, box text or button caption is cut.
+void MainWindowTest::everyTextFitsAtTheSystemFontSize() {
+    QFETCH(int, pointSize);
+    const FontSize systemFont(pointSize);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    VerifyNothingClipped(window);
+    if (pointSize <= 9) {
+        QCOMPARE(window.size(), QSize(512, 375));
+    } else {
+        QVERIFY(window.width() > 512);
+        QVERIFY(qAbs(window.height() - window.width() * 375.0 / 512.0) <= 1.0);
+    }
+}
+
+void MainWindowTest::windowGrowsWithTheFontWhileOpen() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const FontSize larger(14);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(window.width() > 512);
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    VerifyNothingClipped(window);
 }
 
 void MainWindowTest::addressShowsWhole_data() {
@@ -523,7 +374,7 @@ void MainWindowTest::addressShowsWhole_data() {
     // name under "localhost", which stays on this machine.
     const std::string baseUrls[] = {std::string(gateway::GatewayBaseUrl),
                                     "https://sms-gateway.package-maintainer.localhost"};
-    for (const int pointSize : {9, 10, 11}) {
+    for (const int pointSize : FontSizes) {
         for (const std::string& baseUrl : baseUrls) {
             QTest::addRow("%d pt %s", pointSize, baseUrl.c_str()) << pointSize << baseUrl;
         }
@@ -542,33 +393,6 @@ void MainWindowTest::addressShowsWhole() {
     // Within the window, with as much room on the right as on the left.
     QVERIFY(address->geometry().right() < window.width() - address->x());
     QVERIFY(address->geometry().bottom() < window.height());
-}
-
-void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop_data() {
-    QTest::addColumn<QString>("function");
-    for (const Action& action : Actions) {
-        QTest::newRow(action.resultBox) << QString::fromLatin1(action.function);
-    }
-}
-
-void MainWindowTest::resultBoxIsReadOnlySelectableAndNoTabStop() {
-    QFETCH(QString, function);
-    const Action& action = ActionOf(function);
-    LoopbackServer server;
-    server.setReply({200, "OK 120001"});
-    ui::frmMain window = WindowOn(server);
-    ShowAndActivate(window);
-    QLineEdit* result = Box(window, action.resultBox);
-    QVERIFY(!ClickAndCloseWarning(Button(window, action.button)).shown);
-
-    QVERIFY(result->isReadOnly());
-    QCOMPARE(result->focusPolicy(), Qt::ClickFocus);
-    QTest::mouseClick(result, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), result);
-    QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(result->selectedText(), QStringLiteral("OK 120001"));
-    QTest::keyClicks(result, QStringLiteral("typed"));
-    QCOMPARE(result->text(), QStringLiteral("OK 120001"));
 }
 
 void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands_data() {
@@ -699,41 +523,16 @@ void MainWindowTest::droppedConnectionWarnsAndChangesNoField() {
     ShowAndActivate(window);
     Retype(Box(window, QStringLiteral("txtUsername")), QStringLiteral("alice"));
     Box(window, action.resultBox)->setText(QStringLiteral("earlier reply"));
+    Box(window, action.resultBox)->setToolTip(QStringLiteral("earlier reply's tip"));
     const Edits before = AllFieldTexts(window);
+    const Edits tipsBefore = ResultToolTips(window);
 
     VerifyWarning(ClickAndCloseWarning(Button(window, action.button)), function);
 
     QCOMPARE(server.connectionsAccepted(), 1);
     QCOMPARE(AllFieldTexts(window), before);
+    QCOMPARE(ResultToolTips(window), tipsBefore);
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-}
-
-void MainWindowTest::windowRendersToPicture_data() {
-    QTest::addColumn<int>("scale");
-    QTest::addColumn<int>("pointSize");
-    QTest::addColumn<QString>("name");
-    const int systemSize = QApplication::font().pointSize();
-    QTest::newRow("scale 1") << 1 << systemSize << "window-scale1";
-    QTest::newRow("scale 2") << 2 << systemSize << "window-scale2";
-    QTest::newRow("scale 1, 10 pt") << 1 << 10 << "window-scale1-10pt";
-    QTest::newRow("scale 1, 11 pt") << 1 << 11 << "window-scale1-11pt";
-}
-
-void MainWindowTest::windowRendersToPicture() {
-    QFETCH(int, scale);
-    QFETCH(int, pointSize);
-    QFETCH(QString, name);
-    const FontSize font(pointSize);
-    // The build's own address, as people will see it; nothing is clicked.
-    ui::frmMain window;
-    ShowAndActivate(window);
-    QPixmap picture(window.size() * scale);
-    picture.setDevicePixelRatio(scale);
-    window.render(&picture);
-    const QString path = QStringLiteral(ZIBSMS_RENDER_DIR "/%1.png").arg(PictureName(name));
-    QFile::remove(path);
-    QVERIFY(picture.save(path));
-    QCOMPARE(QImage(path).size(), QSize(512, 375) * scale);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,453 @@
+#include "window_support.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QSet>
+#include <QtTest>
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using testsupport::LoopbackServer;
+using testsupport::RefusingPort;
+using namespace windowtest;
+
+const QString Caption = QStringLiteral("Quillmere ZIBSMS API - HTTP Tarnel Sample v1.2");
+
+// One accessibility event as it left the window: its kind and every text it carries.
+struct SeenEvent {
+    QAccessible::Event type;
+    QString object;
+    QString text;
+};
+
+std::vector<SeenEvent> Seen;
+
+QString TextCarriedBy(QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+        return static_cast<QAccessibleTextInsertEvent*>(event)->textInserted();
+    case QAccessible::TextRemoved:
+        return static_cast<QAccessibleTextRemoveEvent*>(event)->textRemoved();
+    case QAccessible::TextUpdated: {
+        const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+        return updated->textRemoved() + updated->textInserted();
+    }
+    case QAccessible::ValueChanged:
+        return static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    default:
+        return {};
+    }
+}
+
+void Record(QAccessibleEvent* event) {
+    const QObject* object = event->object();
+    Seen.push_back({event->type(), object == nullptr ? QString() : object->objectName(),
+                    TextCarriedBy(event)});
+}
+
+// Qt sends accessibility events only while a client listens. For its lifetime this stands in for
+// one: it turns the platform's accessibility on and records every event that reaches it. Windows
+// made meanwhile put their own handling in front of it, as they do in front of the platform's.
+class ListeningClient {
+public:
+    ListeningClient() {
+        Seen.clear();
+        Accessibility()->setActive(true);
+        QAccessible::installUpdateHandler(&Record);
+    }
+    ~ListeningClient() {
+        QAccessible::installUpdateHandler(nullptr);
+        Accessibility()->setActive(false);
+    }
+    ListeningClient(const ListeningClient&) = delete;
+    ListeningClient& operator=(const ListeningClient&) = delete;
+
+private:
+    static QPlatformAccessibility* Accessibility() {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
+};
+
+QAccessibleInterface* AccessibleOf(const QWidget& window, const QString& name) {
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(FindWidget(window, name));
+    if (accessible == nullptr) {
+        qFatal("%s has no accessible interface", qPrintable(name));
+    }
+    return accessible;
+}
+
+// Every text a client can ask a text box for, by every query the text interface offers.
+QStringList AnswersOf(QAccessibleInterface* accessible) {
+    QStringList answers;
+    for (const QAccessible::Text kind :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
+          QAccessible::Accelerator}) {
+        answers << accessible->text(kind);
+    }
+    QAccessibleTextInterface* text = accessible->textInterface();
+    const int length = text->characterCount();
+    answers << text->text(0, length);
+    for (int offset = 0; offset <= length; ++offset) {
+        for (const auto boundary :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+              QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+            int start = 0;
+            int end = 0;
+            answers << text->textAtOffset(offset, boundary, &start, &end)
+                    << text->textBeforeOffset(offset, boundary, &start, &end)
+                    << text->textAfterOffset(offset, boundary, &start, &end);
+        }
+    }
+    for (int selection = 0; selection < text->selectionCount(); ++selection) {
+        int start = 0;
+        int end = 0;
+        text->selection(selection, &start, &end);
+        answers << text->text(start, end);
+    }
+    return answers;
+}
+
+// Which typed characters a text holds.
+QString TypedCharactersIn(const QString& text, const QString& typed) {
+    QString found;
+    for (const QChar character : typed) {
+        if (text.contains(character) && !found.contains(character)) {
+            found += character;
+        }
+    }
+    return found;
+}
+
+// The relative luminance and contrast ratio of WCAG 2.x.
+double Luminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& first, const QColor& second) {
+    const double a = Luminance(first);
+    const double b = Luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// A dark desktop palette, like the ones dark themes give Qt.
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(0x35, 0x35, 0x35);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+// A palette whose title-bar colour already reads well on its background.
+QPalette ReadablePalette() {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x8b));
+    return palette;
+}
+
+// The application palette for the lifetime of this object, as a desktop's theme sets it.
+class DesktopPalette {
+public:
+    explicit DesktopPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~DesktopPalette() { QApplication::setPalette(saved_); }
+    DesktopPalette(const DesktopPalette&) = delete;
+    DesktopPalette& operator=(const DesktopPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+const char* const TintedLabels[] = {"Label1", "Label2", "Label5", "Label4",
+                                    "Label6", "Label7", "Label8", "Label9"};
+
+// Every label keeps the title-bar colour's hue and reads on the background at 4.5 to 1, changed
+// no further than that takes.
+void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor background = palette.color(QPalette::Active, QPalette::Window);
+    for (const char* name : TintedLabels) {
+        const QColor tint = Find<QLabel>(window, QString::fromLatin1(name))
+                                ->palette()
+                                .color(QPalette::Active, QPalette::WindowText);
+        const double contrast = Contrast(tint, background);
+        QVERIFY2(contrast >= 4.5,
+                 qPrintable(QStringLiteral("%1: %2 on %3 is %4 to 1")
+                                .arg(QLatin1String(name), tint.name(), background.name())
+                                .arg(contrast)));
+        if (Contrast(highlight, background) >= 4.5) {
+            QCOMPARE(tint, highlight);
+        } else {
+            QVERIFY2(contrast < 4.6, qPrintable(QStringLiteral("%1 went further than needed: %2")
+                                                    .arg(QLatin1String(name))
+                                                    .arg(contrast)));
+            QVERIFY(std::abs(tint.hslHue() - highlight.hslHue()) <= 1);
+        }
+    }
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlHasANameAPersonUnderstands_data();
+    void controlHasANameAPersonUnderstands();
+    void namesAreDistinctAndButtonsStartWithTheirCaption();
+    void windowIsAFrameNamedByItsCaption();
+    void warningIsAnAlertWithItsTextAndAFocusedOk();
+    void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
+    void noTypedPasswordCharacterReachesAnAccessibilityClient();
+    void replyReachesAccessibilityClients();
+    void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
+    void labelsTakeTheTitleBarHueAndReadOnTheBackground();
+    void labelsFollowThePaletteTheDesktopChangesTo();
+};
+
+void AccessibilityTest::controlHasANameAPersonUnderstands_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("description");
+
+    const auto row = [](const char* name, QAccessible::Role role, const char* accessibleName,
+                        const char* description) {
+        QTest::newRow(name) << QString::fromLatin1(name) << int(role)
+                            << QString::fromUtf8(accessibleName) << QString::fromUtf8(description);
+    };
+    row("txtUsername", QAccessible::EditableText, "Username", "");
+    row("txtPassword", QAccessible::EditableText, "Password", "");
+    row("txtRecipient", QAccessible::EditableText, "Recipients",
+        "Phone numbers, separated by commas");
+    row("txtContent", QAccessible::EditableText, "Message content", "The text of the SMS");
+    row("txtLangeng", QAccessible::EditableText, "Language flag (langeng)",
+        "1 sends the content as typed; anything else sends it as Unicode hex");
+    row("txtDOS", QAccessible::EditableText, "Send time (dos)",
+        "When the gateway sends the message; now sends it at once");
+    row("txtSenderID", QAccessible::EditableText, "Sender ID",
+        "The sender name the recipients see");
+    row("txtSMSDID", QAccessible::EditableText, "SMS ID (smsdid)",
+        "The smsdid that a send's reply gave");
+    row("cmdf_sendsms", QAccessible::Button, "Send SMS", "");
+    row("cmdf_getsmsdstatus", QAccessible::Button, "Get SMS status", "");
+    row("cmdf_getusercredit", QAccessible::Button, "Get user credit", "");
+    row("cmdf_getserverqueue", QAccessible::Button, "Get server queue", "");
+    row("txtf_sendsms", QAccessible::EditableText, "Reply to Send SMS",
+        "The gateway's last reply, whole");
+    row("txtf_getsmsdstatus", QAccessible::EditableText, "Reply to Get SMS status",
+        "The gateway's last reply, whole");
+    row("txtf_getusercredit", QAccessible::EditableText, "Reply to Get user credit",
+        "The gateway's last reply, whole");
+    row("txtf_getserverqueue", QAccessible::EditableText, "Reply to Get server queue",
+        "The gateway's last reply, whole");
+    row("Picture1", QAccessible::Graphic, "Picture", "A mobile phone sending a text message");
+    row("Label3", QAccessible::StaticText, "Gateway address: 127.0.0.1",
+        "The SMS gateway that every request goes to");
+    row("Frame1", QAccessible::Grouping, "Account",
+        "The account's username and password, sent with every request");
+    row("Frame2", QAccessible::Grouping, "f_sendsms", "Send an SMS");
+    row("Frame3", QAccessible::Grouping, "f_getsmsdstatus", "The status of a sent SMS");
+    row("Frame4", QAccessible::Grouping, "f_getusercredit", "The account's credit");
+    row("Frame5", QAccessible::Grouping, "f_getserverqueue", "The gateway server's queue");
+    row("Label6", QAccessible::StaticText, "langeng:", "");
+}
+
+void AccessibilityTest::controlHasANameAPersonUnderstands() {
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, description);
+    const LoopbackServer server;
+    const ui::frmMain window = WindowOn(server);
+    QAccessibleInterface* accessible = AccessibleOf(window, name);
+    QCOMPARE(int(accessible->role()), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+}
+
+void AccessibilityTest::namesAreDistinctAndButtonsStartWithTheirCaption() {
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
+    QSet<QString> names;
+    qsizetype controls = 0;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (qobject_cast<const QLineEdit*>(control) == nullptr &&
+            qobject_cast<const QPushButton*>(control) == nullptr) {
+            continue;
+        }
+        ++controls;
+        const QString name = AccessibleOf(window, control->objectName())->text(QAccessible::Name);
+        QVERIFY2(!name.isEmpty(), qPrintable(control->objectName()));
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), controls);
+    for (const Action& action : Actions) {
+        const QString name = AccessibleOf(window, action.button)->text(QAccessible::Name);
+        QVERIFY2(name.startsWith(QLatin1String(action.caption) + u' '), qPrintable(name));
+        QVERIFY(AccessibleOf(window, action.resultBox)->text(QAccessible::Name).contains(name));
+    }
+}
+
+void AccessibilityTest::windowIsAFrameNamedByItsCaption() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    QCOMPARE(accessible->role(), QAccessible::Window);
+    QCOMPARE(accessible->text(QAccessible::Name), Caption);
+    QCOMPARE(accessible->childCount(), 6); // five frames and the address
+}
+
+void AccessibilityTest::warningIsAnAlertWithItsTextAndAFocusedOk() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const WarningSeen seen =
+        ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit")));
+    VerifyWarning(seen, QStringLiteral("f_getusercredit"));
+    QCOMPARE(seen.accessibleRole, int(QAccessible::AlertMessage));
+    QVERIFY2(seen.accessibleText.contains(QStringLiteral("f_getusercredit error")),
+             qPrintable(seen.accessibleText));
+    QCOMPARE(seen.focusedButton, QStringLiteral("OK"));
+}
+
+void AccessibilityTest::focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtUsername"));
+
+    const QStringList expected = {"txtPassword",
+                                  "txtRecipient",
+                                  "txtContent",
+                                  "txtLangeng",
+                                  "txtDOS",
+                                  "txtSenderID",
+                                  "cmdf_sendsms",
+                                  "txtf_sendsms",
+                                  "txtSMSDID",
+                                  "cmdf_getsmsdstatus",
+                                  "txtf_getsmsdstatus",
+                                  "cmdf_getusercredit",
+                                  "txtf_getusercredit",
+                                  "cmdf_getserverqueue",
+                                  "txtf_getserverqueue",
+                                  "txtUsername"};
+    QStringList walked;
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, expected);
+}
+
+// Every typed character would otherwise leave the process in the line edit's text events; a
+// select-all and type-over would send the whole old password in one deletion.
+void AccessibilityTest::noTypedPasswordCharacterReachesAnAccessibilityClient() {
+    // Characters that no name or description of the box holds.
+    const QString first = QStringLiteral("Qz7#Vx");
+    const QString second = QStringLiteral("Kj9$");
+    const ListeningClient client;
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QLineEdit* password = Box(window, QStringLiteral("txtPassword"));
+
+    password->setFocus();
+    QTest::keyClicks(password, first);
+    QTest::keyClick(password, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(password, Qt::Key_Backspace);
+    password->selectAll();
+    QTest::keyClicks(password, second);
+    QTest::keyClick(password, Qt::Key_Home);
+    QTest::keyClick(password, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(password->text(), second);
+
+    const QString typed = first + second;
+    qsizetype insertions = 0;
+    for (const SeenEvent& event : Seen) {
+        if (event.object != password->objectName()) {
+            continue;
+        }
+        QVERIFY2(TypedCharactersIn(event.text, typed).isEmpty(),
+                 qPrintable(QStringLiteral("event %1 carried \"%2\"")
+                                .arg(int(event.type))
+                                .arg(TypedCharactersIn(event.text, typed))));
+        if (event.type == QAccessible::TextInserted) {
+            ++insertions;
+            QCOMPARE(event.text, QString(event.text.size(), u'*'));
+        }
+    }
+    QCOMPARE(insertions, typed.size() - first.size() + first.size());
+    for (const QString& answer : AnswersOf(QAccessible::queryAccessibleInterface(password))) {
+        QVERIFY2(TypedCharactersIn(answer, typed).isEmpty(), qPrintable(answer));
+    }
+}
+
+// Other boxes are not masked: a client hears the reply that arrives in a result box.
+void AccessibilityTest::replyReachesAccessibilityClients() {
+    const ListeningClient client;
+    LoopbackServer server;
+    server.setReply({200, "credit: 100"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    Seen.clear();
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    const auto inserted = std::find_if(Seen.begin(), Seen.end(), [](const SeenEvent& event) {
+        return event.type == QAccessible::TextInserted || event.type == QAccessible::TextUpdated;
+    });
+    QVERIFY(inserted != Seen.end());
+    QCOMPARE(inserted->text, QStringLiteral("credit: 100"));
+    QCOMPARE(AccessibleOf(window, QStringLiteral("txtf_getusercredit"))->text(QAccessible::Value),
+             QStringLiteral("credit: 100"));
+}
+
+void AccessibilityTest::labelsTakeTheTitleBarHueAndReadOnTheBackground_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light, the style's own") << QApplication::palette();
+    QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("already readable") << ReadablePalette();
+}
+
+void AccessibilityTest::labelsTakeTheTitleBarHueAndReadOnTheBackground() {
+    QFETCH(QPalette, palette);
+    const DesktopPalette desktop(palette);
+    const RefusingPort port;
+    const ui::frmMain window = WindowOn(port);
+    VerifyLabelsTintedFor(window, palette);
+}
+
+void AccessibilityTest::labelsFollowThePaletteTheDesktopChangesTo() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const DesktopPalette dark(DarkPalette());
+    QCoreApplication::sendPostedEvents();
+    VerifyLabelsTintedFor(window, DarkPalette());
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

@@ -1,0 +1,240 @@
+#include "window_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtTest>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+using testsupport::LoopbackServer;
+using namespace windowtest;
+
+// What a tool tip shows of its text, as Qt's tool tip reads it: rich text when it looks like
+// markup, else the text as it is.
+QString ShownText(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
+}
+
+QString Numbered(const char* word, int from, int to, const QString& separator) {
+    QStringList lines;
+    for (int number = from; number <= to; ++number) {
+        lines << QStringLiteral("%1 %2").arg(QLatin1String(word)).arg(number);
+    }
+    return lines.join(separator);
+}
+
+// The tool tip Qt shows for the widget when the pointer rests on it.
+QString ToolTipShownFor(QWidget* widget) {
+    const QPoint centre = widget->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
+    QApplication::sendEvent(widget, &hover);
+    QString shown;
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
+            shown = qobject_cast<QLabel*>(topLevel)->text();
+        }
+    }
+    QToolTip::hideText();
+    return shown;
+}
+
+// Posts a click and a press of Space on the button to the window's event queue, as the window
+// system queues a user's input while the window's thread is busy. Safe from any thread.
+void PostClickAndSpace(QPushButton* button, QPointF centre) {
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                        button->mapToGlobal(centre), Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                        button->mapToGlobal(centre), Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space,
+                                                      Qt::NoModifier, QStringLiteral(" ")));
+    QCoreApplication::postEvent(button, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space,
+                                                      Qt::NoModifier, QStringLiteral(" ")));
+}
+
+// Where the box's first character is drawn, against the box's left edge.
+int FirstCharacterX(QLineEdit* box) {
+    const int cursor = box->cursorPosition();
+    box->setCursorPosition(0);
+    box->repaint();
+    const int x = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    box->setCursorPosition(cursor);
+    return x;
+}
+
+} // namespace
+
+class ReplyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toolTipShowsTheReplyAsPlainText_data();
+    void toolTipShowsTheReplyAsPlainText();
+    void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data();
+    void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard();
+    void eachReplyShowsFromItsFirstCharacter();
+    void inputQueuedDuringACallIsDropped_data();
+    void inputQueuedDuringACallIsDropped();
+};
+
+void ReplyTest::toolTipShowsTheReplyAsPlainText_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("one line") << "credit: 100"
+                              << "credit: 100";
+    QTest::newRow("markup shows as typed")
+        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"https://example.invalid\">link</a>"
+        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"https://example.invalid\">link</a>";
+    QTest::newRow("markup at the start") << "<html><body>500</body></html>"
+                                         << "<html><body>500</body></html>";
+    QTest::newRow("line breaks of every kind") << "line 1\r\nline 2\nline 3\rline 4"
+                                               << "line 1\nline 2\nline 3\nline 4";
+    QTest::newRow("spaces kept") << "a  b   c"
+                                 << "a  b   c";
+    const QString longLine(2500, QLatin1Char('x'));
+    QTest::newRow("long reply cut at 2,000 characters")
+        << longLine << longLine.left(2000) + "…\n(500 more characters in the box)";
+    QTest::newRow("one character more")
+        << longLine.left(2001) << longLine.left(2000) + "…\n(1 more character in the box)";
+    const QString fortyLines = Numbered("line", 1, 40, "\r\n");
+    const qsizetype beyondThirty = fortyLines.size() - Numbered("line", 1, 30, "\r\n").size();
+    QTest::newRow("many lines cut at 30")
+        << fortyLines
+        << Numbered("line", 1, 30, "\n") +
+               QStringLiteral("…\n(%1 more characters in the box)").arg(beyondThirty);
+    // A final line break shows no line of its own.
+    QTest::newRow("30 lines and a final break whole") << Numbered("line", 1, 30, "\n") + "\n"
+                                                      << Numbered("line", 1, 30, "\n");
+    const QString beforePair(1999, QLatin1Char('y'));
+    QTest::newRow("cut before a surrogate pair")
+        << beforePair + "😀z" << beforePair + "…\n(3 more characters in the box)";
+    QTest::newRow("Han") << "藍柚測試 sent"
+                         << "藍柚測試 sent";
+}
+
+void ReplyTest::toolTipShowsTheReplyAsPlainText() {
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+    LoopbackServer server;
+    server.setReply({200, Utf8(reply)});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
+
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+
+    QCOMPARE(box->text(), reply);
+    QCOMPARE(ShownText(box->toolTip()), shown);
+    QCOMPARE(ToolTipShownFor(box), box->toolTip());
+}
+
+void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data() {
+    QTest::addColumn<QString>("function");
+    for (const Action& action : Actions) {
+        QTest::newRow(action.resultBox) << QString::fromLatin1(action.function);
+    }
+}
+
+void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard() {
+    QFETCH(QString, function);
+    const Action& action = ActionOf(function);
+    LoopbackServer server;
+    server.setReply({200, "OK 120001"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QPushButton* button = Button(window, action.button);
+    QLineEdit* result = Box(window, action.resultBox);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(result->text(), QStringLiteral("OK 120001"));
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), result);
+    QTest::keyClick(result, Qt::Key_Home);
+    QTest::keyClick(result, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(result->selectedText(), QStringLiteral("OK 120001"));
+    QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("OK 120001"));
+    QTest::keyClicks(result, QStringLiteral("typed"));
+    QTest::keyClick(result, Qt::Key_Backspace);
+    QCOMPARE(result->text(), QStringLiteral("OK 120001"));
+    QVERIFY(result->isReadOnly());
+}
+
+// A line edit keeps its scroll across texts: after a long reply read to its end, a shorter one
+// (still longer than the box) used to show its end as well.
+void ReplyTest::eachReplyShowsFromItsFirstCharacter() {
+    LoopbackServer server;
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QPushButton* get = Button(window, QStringLiteral("cmdf_getserverqueue"));
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getserverqueue"));
+    const int start = FirstCharacterX(box);
+
+    server.setReply({200, std::string(400, 'a')});
+    QVERIFY(!ClickAndCloseWarning(get).shown);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End);
+    box->repaint();
+    QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() > box->width() / 2);
+
+    server.setReply({200, std::string(150, 'b')});
+    QVERIFY(!ClickAndCloseWarning(get).shown);
+    QCOMPARE(box->text(), QString(150, QLatin1Char('b')));
+    QCOMPARE(box->cursorPosition(), 0);
+    QCOMPARE(FirstCharacterX(box), start);
+}
+
+void ReplyTest::inputQueuedDuringACallIsDropped_data() {
+    QTest::addColumn<QString>("function");
+    for (const Action& action : Actions) {
+        QTest::newRow(action.function) << QString::fromLatin1(action.function);
+    }
+}
+
+// While a call runs, the window's thread answers nothing; a second click or key press on the
+// button waits in the queue. It must not send the request again once the call returns.
+void ReplyTest::inputQueuedDuringACallIsDropped() {
+    QFETCH(QString, function);
+    const Action& action = ActionOf(function);
+    LoopbackServer server;
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QPushButton* button = Button(window, action.button);
+    const QPointF centre = QRectF(button->rect()).center();
+    std::atomic<bool> posted{false};
+    server.setHandler([&](const httplib::Request&, httplib::Response& response) {
+        if (!posted.exchange(true)) {
+            PostClickAndSpace(button, centre);
+        }
+        response.set_content("smsdid 120000: sent", "text/plain");
+    });
+
+    QVERIFY(!ClickAndCloseWarning(button).shown);
+    QCoreApplication::processEvents();
+    QCOMPARE(server.requests().size(), 1U);
+    QCOMPARE(Box(window, action.resultBox)->text(), QStringLiteral("smsdid 120000: sent"));
+
+    QVERIFY(!ClickAndCloseWarning(button).shown);
+    QCOMPARE(server.requests().size(), 2U);
+}
+
+QTEST_MAIN(ReplyTest)
+#include "reply_test.moc"

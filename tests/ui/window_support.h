@@ -1,0 +1,102 @@
+#pragma once
+
+// httplib comes first: Qt's keyword macros (emit, slots) must not reach its header.
+#include "loopback_server.h"
+
+#include "main_window.h"
+
+#include <QAccessible>
+#include <QFont>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace windowtest {
+
+// Field name to the text typed over it (or, for a snapshot, the text it holds).
+using Edits = QMap<QString, QString>;
+
+// A gateway function's button and the box its reply lands in, side by side in their frame.
+struct Action {
+    const char* function;
+    const char* button;
+    const char* caption;
+    const char* resultBox;
+    const char* frame;
+    int top;
+};
+
+extern const Action Actions[4];
+const Action& ActionOf(const QString& function);
+
+// A window whose client talks to a port on this machine (a server, or one that refuses), so
+// that no click of a test can send traffic anywhere else.
+template <typename Loopback> ui::frmMain WindowOn(const Loopback& loopback) {
+    return ui::frmMain(gateway::GatewayClient(loopback.baseUrl()));
+}
+
+QWidget* FindWidget(const QWidget& window, const QString& name);
+
+template <typename Widget> Widget* Find(const QWidget& window, const QString& name) {
+    auto* widget = qobject_cast<Widget*>(FindWidget(window, name));
+    if (widget == nullptr) {
+        qFatal("%s is not a %s", qPrintable(name), Widget::staticMetaObject.className());
+    }
+    return widget;
+}
+
+QLineEdit* Box(const QWidget& window, const QString& name);
+QPushButton* Button(const QWidget& window, const QString& name);
+
+// Replaces a field's text the way a user does: select everything, then type over it.
+void Retype(QLineEdit* box, const QString& text);
+
+// Shows the window and waits until it is active; fails the test if it never is.
+void ShowAndActivate(QWidget& window);
+
+Edits AllFieldTexts(const QWidget& window);
+Edits ResultTexts(const QWidget& window);
+Edits ResultToolTips(const QWidget& window);
+
+// What the warning box looked like when the test closed it.
+struct WarningSeen {
+    bool shown = false;
+    bool modal = false;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    qsizetype buttonCount = 0;
+    int width = 0;
+    int titleAdvance = 0; // the title's width in bold, as title bars draw it
+    // What an accessibility client meets: the box's role and text, and the focused button.
+    int accessibleRole = 0;
+    QString accessibleText;
+    QString focusedButton;
+    bool closerGaveUp = false;
+};
+
+// Clicks a button; a modal box that opens in its handler is recorded and closed.
+WarningSeen ClickAndCloseWarning(QPushButton* button);
+// Fails the test unless the box had the function's warning text, the application's title and
+// its look.
+void VerifyWarning(const WarningSeen& seen, const QString& function);
+
+// The application font at another size for the lifetime of this object, as a user's system
+// font setting gives it to windows made meanwhile.
+class FontSize {
+public:
+    explicit FontSize(int pointSize);
+    ~FontSize();
+    FontSize(const FontSize&) = delete;
+    FontSize& operator=(const FontSize&) = delete;
+
+private:
+    QFont saved_;
+};
+
+std::string Utf8(const QString& text);
+
+} // namespace windowtest

@@ -1,0 +1,97 @@
+#include "accessibility.h"
+
+#include "main_window.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace ui {
+namespace {
+
+// Qt's line edit reports every typed or deleted character in its text events, password or not,
+// and the platform bridge passes them to every client on the accessibility bus. The text
+// queries of a password box already answer with nothing or "*", so the events are what is left.
+// An update handler is the one public place where every event passes before it leaves; a box
+// of our own could not stop them, since the events carry the text themselves.
+QAccessible::UpdateHandler nextHandler = nullptr;
+
+bool IsPasswordBox(QAccessibleInterface* accessible) {
+    return accessible != nullptr && accessible->state().passwordEdit;
+}
+
+QString Masked(const QString& text) {
+    return QString(text.size(), QLatin1Char('*'));
+}
+
+void Deliver(QAccessibleEvent* event);
+
+void MaskPasswordText(QAccessibleEvent* event) {
+    QAccessibleInterface* accessible = event->accessibleInterface();
+    if (!IsPasswordBox(accessible)) {
+        Deliver(event);
+        return;
+    }
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        QAccessibleTextInsertEvent masked(accessible, inserted->changePosition(),
+                                          Masked(inserted->textInserted()));
+        Deliver(&masked);
+        return;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        QAccessibleTextRemoveEvent masked(accessible, removed->changePosition(),
+                                          Masked(removed->textRemoved()));
+        Deliver(&masked);
+        return;
+    }
+    case QAccessible::TextUpdated: {
+        const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+        QAccessibleTextUpdateEvent masked(accessible, updated->changePosition(),
+                                          Masked(updated->textRemoved()),
+                                          Masked(updated->textInserted()));
+        Deliver(&masked);
+        return;
+    }
+    default:
+        Deliver(event);
+        return;
+    }
+}
+
+// Without a handler of its own below this one, Qt hands an event to the platform bridge; this
+// one steps aside for that one call.
+void Deliver(QAccessibleEvent* event) {
+    if (nextHandler != nullptr) {
+        nextHandler(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&MaskPasswordText);
+}
+
+// Qt exposes a plain QWidget as a bare client area ("filler" to a screen reader); the program's
+// window is a window to the user, named by its caption.
+QAccessibleInterface* MainWindowAsWindow(const QString&, QObject* object) {
+    auto* window = qobject_cast<frmMain*>(object);
+    return window == nullptr ? nullptr : new QAccessibleWidget(window, QAccessible::Window);
+}
+
+} // namespace
+
+void InstallAccessibility() {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&MainWindowAsWindow);
+        return true;
+    }();
+    static_cast<void>(factoryInstalled);
+    const QAccessible::UpdateHandler previous =
+        QAccessible::installUpdateHandler(&MaskPasswordText);
+    if (previous != &MaskPasswordText) {
+        nextHandler = previous;
+    }
+}
+
+} // namespace ui

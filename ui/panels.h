@@ -1,0 +1,66 @@
+#pragma once
+
+#include "gateway/gateway_client.h"
+
+#include <QRect>
+
+#include <span>
+#include <string>
+
+namespace ui {
+
+// Every place and size below is in twips (1/1440 inch), relative to the containing frame or to
+// the window's client area.
+inline constexpr QSize ClientTwips{7680, 5625};
+
+// A caption and the text box it names, on one row of a frame.
+struct Field {
+    const char* labelName;
+    const char* caption;
+    const char* boxName;
+    const char* defaultText; // UTF-8
+    QRect box;
+    // What a screen reader says for the box, and what it adds when asked for more.
+    const char* accessibleName;
+    const char* accessibleDescription;
+};
+
+// A label's place: from the frame's left margin to where its box starts.
+QRect LabelTwips(const Field& field);
+
+// The values of one request, in the order of the panel's inputs.
+using QueryValues = std::span<const std::u16string>;
+using Call = gateway::GatewayResult (*)(const gateway::GatewayClient&, QueryValues);
+
+// One framed panel per gateway function: its fields, its button and the box its reply lands in.
+// The button is "cmd" and the box "txt" followed by the function's name.
+struct Panel {
+    const char* function;
+    const char* frameName;
+    QRect frame;
+    const char* frameDescription;
+    std::span<const Field> fields;
+    const char* buttonCaption;
+    // Starts with the caption and says what the button gets.
+    const char* buttonAccessibleName;
+    int actionTop; // the button and the result box share this row
+    // The boxes whose texts the request carries, in query order.
+    std::span<const char* const> inputs;
+    Call call;
+};
+
+inline constexpr QRect AccountFrameTwips{240, 240, 7215, 1215};
+inline constexpr QRect PictureTwips{6120, 240, 855, 855};
+inline constexpr QRect AddressTwips{360, 5280, 2295, 255};
+
+std::span<const Field> AccountFields();
+std::span<const Panel> Panels();
+
+QRect ButtonTwips(const Panel& panel);
+QRect ResultBoxTwips(const Panel& panel);
+
+QString ButtonName(const Panel& panel);
+QString ResultBoxName(const Panel& panel);
+QString WarningText(const Panel& panel);
+
+} // namespace ui

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+// How much of a reply its result box's tool tip shows.
+inline constexpr qsizetype ToolTipCharacters = 2000;
+inline constexpr qsizetype ToolTipLines = 30;
+
+// The reply as a tool tip: the text exactly, never read as markup, one line per line break, and
+// cut at a readable size with a mark that the box holds more.
+QString ReplyToolTip(const QString& reply);
+
+} // namespace ui
