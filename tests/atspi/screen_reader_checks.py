@@ -1,0 +1,628 @@
+#!/usr/bin/python3
+"""The window as a screen reader meets it, through the AT-SPI bus of this environment.
+
+Run by atspi_desktop.py, which provides the display, the buses and the window. Types into the
+password box with the real keyboard (xdotool), selects it all and types over it, and fails if
+any AT-SPI event, any query of the box or any name, description or text in the window's tree
+shows a typed character. Presses the credit panel's Get button with Space, presses Tab and reads
+the reply from the object that then has the focus. Checks that the top-level window is a frame
+named by its caption.
+"""
+
+import argparse
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+APPLICATION_NAME = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
+WINDOW_CAPTION = APPLICATION_NAME + " v1.2"
+# Typed into the password box, the second over the first once it is selected. Mixed case, a
+# digit and a symbol each, and no character of the canned reply: wherever a string may show the
+# box's content, each of these characters is looked for on its own.
+PASSWORDS = ("Qz7#Vw", "Jx%4Ky")
+TYPED_CHARACTERS = sorted(set("".join(PASSWORDS)))
+# How long the window may take to answer a key or a query on a loaded machine. Every wait ends
+# as soon as its condition holds.
+WAIT_SECONDS = 20
+# Per check, the rest is counted rather than listed.
+DETAIL_LINES = 40
+
+BOUNDARIES = {
+    name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
+    for name in (
+        "CHAR",
+        "WORD_START",
+        "WORD_END",
+        "SENTENCE_START",
+        "SENTENCE_END",
+        "LINE_START",
+        "LINE_END",
+    )
+}
+GRANULARITIES = {
+    name: getattr(pyatspi, "TEXT_GRANULARITY_" + name)
+    for name in ("CHAR", "WORD", "SENTENCE", "LINE", "PARAGRAPH")
+}
+
+
+class CheckError(Exception):
+    """The window could not be reached or driven at all: the remaining checks cannot run."""
+
+
+def dispatch_pending():
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def pump_until(condition, seconds=WAIT_SECONDS):
+    """Dispatches AT-SPI events until the condition holds; False if it did not in time."""
+    deadline = time.monotonic() + seconds
+    while True:
+        dispatch_pending()
+        if condition():
+            dispatch_pending()
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+
+
+def press(*xdotool_arguments):
+    """Real keyboard input, to whatever has the X input focus."""
+    subprocess.run(["xdotool", *xdotool_arguments], check=True, stdin=subprocess.DEVNULL)
+
+
+def type_text(text):
+    press("type", "--delay", "40", text)
+
+
+def walk(accessible):
+    yield accessible
+    for child in accessible:
+        if child is not None:
+            yield from walk(child)
+
+
+def interfaces(accessible):
+    return set(accessible.get_interfaces())
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def state_names(accessible):
+    return [state.value_nick for state in accessible.getState().getStates()]
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def length_of(accessible):
+    return accessible.queryText().characterCount
+
+
+def identity(accessible):
+    return accessible.path
+
+
+def describe(accessible):
+    try:
+        description = f"{accessible.getRoleName()} {accessible.name!r}"
+        parent = accessible.parent
+        if parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+            description += f" in {parent.getRoleName()} {parent.name!r}"
+        return description
+    except GLib.Error:
+        return "(an object that is gone)"
+
+
+class RecordedEvent:
+    """What an event carried, taken as it arrived: its objects may be gone later."""
+
+    def __init__(self, event):
+        self.type = str(event.type)
+        self.source_id = identity(event.source)
+        self.source = describe(event.source)
+        self.detail1 = event.detail1
+        self.detail2 = event.detail2
+        data = event.any_data
+        self.data_text = data if isinstance(data, str) else None
+        self.data_object = None
+        if isinstance(data, Atspi.Accessible):
+            self.data_object = (
+                identity(data),
+                data.name or "",
+                data.description or "",
+                describe(data),
+            )
+
+    def heading(self):
+        return (
+            f"event {self.type} from {self.source} (detail1={self.detail1}, detail2={self.detail2})"
+        )
+
+    def __str__(self):
+        data = repr(self.data_text) if self.data_object is None else self.data_object[3]
+        return f"{self.heading()} any_data={data}"
+
+
+class EventLog:
+    def __init__(self, dump):
+        self.events = []
+        self.dump = dump
+
+    def __call__(self, event):
+        recorded = RecordedEvent(event)
+        self.events.append(recorded)
+        if self.dump:
+            print(recorded, flush=True)
+
+
+class Leaks:
+    """Typed characters found where the password box's content could show."""
+
+    def __init__(self):
+        self.found = []
+
+    def check(self, where, text, baseline=""):
+        """Flags each typed character that the text holds more often than its baseline does."""
+        text, baseline = text or "", baseline or ""
+        extra = [
+            character
+            for character in TYPED_CHARACTERS
+            if text.count(character) > baseline.count(character)
+        ]
+        if extra:
+            self.found.append(f"{where}: {text!r} holds {' '.join(extra)}")
+
+
+def properties(accessible):
+    """The strings a screen reader reads from an object without being asked for a range."""
+    found = {
+        "name": accessible.name or "",
+        "description": accessible.description or "",
+        "attributes": "; ".join(accessible.getAttributes()),
+    }
+    if "Text" in interfaces(accessible):
+        found["text"] = text_of(accessible)
+    return found
+
+
+def snapshot(root):
+    root.clear_cache()
+    return {
+        identity(accessible): (describe(accessible), properties(accessible))
+        for accessible in walk(root)
+    }
+
+
+def tree_leaks(before, after):
+    leaks = Leaks()
+    for key, (description, found) in after.items():
+        baseline = before.get(key, ("", {}))[1]
+        for name, text in found.items():
+            leaks.check(f"tree: {description}, {name}", text, baseline.get(name, ""))
+    return leaks.found
+
+
+def print_tree(title, root):
+    root.clear_cache()
+    print(f"== accessibility tree {title}")
+    print_subtree(root, 0)
+    print(flush=True)
+
+
+def print_subtree(accessible, depth):
+    line = f"{accessible.getRoleName()} name={accessible.name!r}"
+    line += f" description={accessible.description!r}"
+    line += f" states={state_names(accessible)} interfaces={sorted(interfaces(accessible))}"
+    if "Text" in interfaces(accessible):
+        line += f" text={text_of(accessible)!r}"
+    print("  " * depth + line)
+    for child in accessible:
+        if child is not None:
+            print_subtree(child, depth + 1)
+
+
+# Every string a screen reader can ask the password box for: query -> (baseline key, text). The
+# baseline key names the query of the empty box that answers the same question before typing.
+def box_answers(box):
+    box.clear_cache()
+    answers = {
+        "name": ("name", box.name),
+        "description": ("description", box.description),
+        "attributes": ("attributes", "; ".join(box.getAttributes())),
+    }
+    found = interfaces(box)
+    if "Text" in found:
+        answers.update(text_answers(box.queryText()))
+    if "Value" in found:
+        answers.update(value_answers(box))
+    if "Action" in found:
+        answers.update(action_answers(box.queryAction()))
+    return answers
+
+
+def ask(query, *arguments):
+    """A query's answer, or None where the window does not implement the query."""
+    try:
+        return query(*arguments)
+    except GLib.Error:
+        return None
+
+
+def text_answers(text):
+    count = text.characterCount
+    questions = {"getText(0, -1)": (text.getText, 0, -1)}
+    for start in range(count + 1):
+        for end in range(start, count + 1):
+            questions[f"getText({start}, {end})"] = (text.getText, start, end)
+    # Offsets of characters only: Qt 6.4 loops for ever on a word, sentence or line asked for at
+    # the end of a line edit's text.
+    for offset in range(count):
+        for name, boundary in BOUNDARIES.items():
+            for query in (text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset):
+                questions[f"{query.__name__}({offset}, {name})"] = (
+                    first_of(query),
+                    offset,
+                    boundary,
+                )
+        for name, granularity in GRANULARITIES.items():
+            questions[f"getStringAtOffset({offset}, {name})"] = (
+                first_of(text.getStringAtOffset),
+                offset,
+                granularity,
+            )
+        questions[f"getCharacterAtOffset({offset})"] = (character_at(text), offset)
+    for index in range(text.getNSelections()):
+        start, end = text.getSelection(index)
+        questions[f"getText of selection {index} ({start}, {end})"] = (text.getText, start, end)
+    answers = {query: (query, ask(*question)) for query, question in questions.items()}
+    # Text attributes describe the font and the like: the empty box's are the baseline for all.
+    for offset in range(max(count, 1)):
+        run = ask(attribute_run, text.obj, offset)
+        answers[f"getAttributeRun({offset})"] = ("getAttributeRun(0)", run)
+    return answers
+
+
+def first_of(query):
+    """For the queries that answer a string with the offsets it spans."""
+    return lambda *arguments: query(*arguments)[0]
+
+
+def attribute_run(accessible, offset):
+    attributes = Atspi.Text.get_attribute_run(accessible, offset, True)[0] or {}
+    return "; ".join(f"{name}:{value}" for name, value in sorted(attributes.items()))
+
+
+def character_at(text):
+    def query(offset):
+        code = text.getCharacterAtOffset(offset)
+        return chr(code) if 0 < code < 0x110000 else ""
+
+    return query
+
+
+def value_answers(box):
+    return {
+        "Value currentValue": ("Value currentValue", str(box.queryValue().currentValue)),
+        "Value text": ("Value text", Atspi.Value.get_text(box)),
+    }
+
+
+def action_answers(action):
+    answers = {}
+    for index in range(action.nActions):
+        for part, query in (
+            ("name", action.getName),
+            ("description", action.getDescription),
+            ("key binding", action.getKeyBinding),
+        ):
+            key = f"action {index} {part}"
+            answers[key] = (key, query(index))
+    return answers
+
+
+def query_leaks(stage, answers, baseline, leaks):
+    for query, (key, text) in answers.items():
+        leaks.check(f"{stage}, {query}", text, baseline.get(key, ("", ""))[1])
+
+
+def event_leaks(events, baseline, box_id):
+    leaks = Leaks()
+    names = {key: found for key, (_, found) in baseline.items()}
+    for event in events:
+        where = event.heading()
+        source = names.get(event.source_id, {})
+        if event.data_text is not None:
+            leaks.check(where + " any_data", event.data_text, event_baseline(event.type, source))
+        if event.data_object is not None:
+            key, name, description, _ = event.data_object
+            known = names.get(key, {})
+            leaks.check(where + " any_data's name", name, known.get("name", ""))
+            leaks.check(
+                where + " any_data's description", description, known.get("description", "")
+            )
+        if event.source_id == box_id:
+            for detail, value in (("detail1", event.detail1), ("detail2", event.detail2)):
+                if 0 < value < 0x110000 and chr(value) in TYPED_CHARACTERS:
+                    leaks.found.append(f"{where}: {detail} is the code of {chr(value)!r}")
+    return leaks.found
+
+
+def event_baseline(event_type, source):
+    """What an event's string may hold anyway: a name change or a window event names the object."""
+    if event_type.startswith("object:property-change:accessible-description"):
+        return source.get("description", "")
+    if event_type.startswith(("object:property-change:accessible-name", "window:")):
+        return source.get("name", "")
+    return ""
+
+
+def find_application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    found = []
+
+    def appeared():
+        found[:] = [app for app in desktop if app is not None and app.name == APPLICATION_NAME]
+        return bool(found) and found[0].childCount > 0
+
+    if not pump_until(appeared):
+        names = [app.name for app in desktop if app is not None]
+        raise CheckError(
+            f"no application named {APPLICATION_NAME!r} with a window came up on the AT-SPI bus;"
+            f" it has {names}"
+        )
+    return found[0]
+
+
+def wait_for_window(application):
+    """The top-level window, once the window manager has made it active and it has a focus."""
+    window = application[0]
+    if not pump_until(
+        lambda: has_state(window, pyatspi.STATE_ACTIVE) and focused_in(window) is not None
+    ):
+        raise CheckError(
+            f"the window {describe(window)} never became active with a focused control"
+        )
+    return window
+
+
+def focused_in(root):
+    return next(
+        (accessible for accessible in walk(root) if has_state(accessible, pyatspi.STATE_FOCUSED)),
+        None,
+    )
+
+
+def focus(accessible):
+    """Moves the focus as a screen reader's "focus this object" does."""
+    accessible.queryComponent().grabFocus()
+    return pump_until(lambda: has_state(accessible, pyatspi.STATE_FOCUSED))
+
+
+def find_password_box(window):
+    boxes = [
+        accessible
+        for accessible in walk(window)
+        if "Text" in interfaces(accessible)
+        and (accessible.name or "").lower().startswith("password")
+    ]
+    if len(boxes) != 1:
+        texts = [
+            describe(accessible) for accessible in walk(window) if "Text" in interfaces(accessible)
+        ]
+        raise CheckError(
+            f'expected one text object named "password...", found {len(boxes)} among {texts}'
+        )
+    return boxes[0]
+
+
+def find_credit_panel(window):
+    """The panel whose name speaks of credit and which holds a push button."""
+    for accessible in walk(window):
+        buttons = [
+            child
+            for child in accessible
+            if child is not None and child.getRole() == pyatspi.ROLE_PUSH_BUTTON
+        ]
+        if "credit" in (accessible.name or "").lower() and len(buttons) == 1:
+            boxes = [
+                child for child in accessible if child is not None and "Text" in interfaces(child)
+            ]
+            if len(boxes) == 1:
+                return buttons[0], boxes[0]
+    raise CheckError("no panel named for the credit with one push button and one text box")
+
+
+def frame_problems(window):
+    problems = []
+    if window.getRoleName() != "frame":
+        problems.append(
+            f"the top-level window's role is {window.getRoleName()!r}, expected 'frame'"
+        )
+    if window.name != WINDOW_CAPTION:
+        problems.append(
+            f"the top-level window is named {window.name!r}, expected {WINDOW_CAPTION!r}"
+        )
+    return problems
+
+
+def type_into_password_box(box):
+    """Types the first password, selects it all and types the second over it.
+
+    Returns the box's answers after each step, and what went wrong with the typing itself."""
+    if not focus(box):
+        raise CheckError(f"the password box ({describe(box)}) did not take the focus")
+    stages, problems = [], []
+    first, second = PASSWORDS
+    type_text(first)
+    if not pump_until(lambda: length_of(box) == len(first)):
+        problems.append(f"after typing {first!r} the box reports {length_of(box)} characters")
+    stages.append((f"after typing {first!r}", box_answers(box)))
+    press("key", "ctrl+a")
+    whole = (0, len(first))
+    if not pump_until(
+        lambda: box.queryText().getNSelections() == 1 and box.queryText().getSelection(0) == whole
+    ):
+        problems.append(f"after Ctrl+A the box's selection is not {whole}")
+    stages.append(("with all selected", box_answers(box)))
+    type_text(second)
+    if not pump_until(lambda: length_of(box) == len(second)):
+        problems.append(
+            f"after typing {second!r} over the selection the box reports {length_of(box)}"
+            " characters"
+        )
+    stages.append((f"after typing {second!r} over it", box_answers(box)))
+    return stages, problems
+
+
+def clipboard_leaks(box, window, leaks):
+    """A screen reader's copy of the password box, pasted into a box whose text can be read."""
+    if "EditableText" not in interfaces(box):
+        return
+    target = next(
+        accessible
+        for accessible in walk(window)
+        if "EditableText" in interfaces(accessible)
+        and identity(accessible) != identity(box)
+        and not has_state(accessible, pyatspi.STATE_READ_ONLY)
+    )
+    original = text_of(target)
+    box.copy_text(0, length_of(box))
+    target.paste_text(length_of(target))
+    leaks.check(
+        f"EditableText copyText of the password box, pasted into {describe(target)}",
+        text_of(target),
+        original,
+    )
+    target.set_text_contents(original)
+
+
+def reply_problems(window, reply):
+    """Space on the credit panel's Get, then Tab: the focused object must read the reply."""
+    button, reply_box = find_credit_panel(window)
+    if not focus(button):
+        return [f"the Get button ({describe(button)}) did not take the focus"]
+    press("key", "space")
+
+    application = window.parent
+
+    def answered():
+        return text_of(reply_box) != "" or application.childCount > 1
+
+    if not pump_until(answered):
+        return [f"no reply reached {describe(reply_box)} after Space on {describe(button)}"]
+    if text_of(reply_box) == "":
+        return [f"a second window came up instead of the reply: {describe(application[1])}"]
+    press("key", "Tab")
+
+    def moved():
+        focused = focused_in(window)
+        return focused is not None and identity(focused) != identity(button)
+
+    if not pump_until(moved):
+        return [f"Tab did not move the focus from {describe(button)}"]
+    focused = focused_in(window)
+    if "Text" not in interfaces(focused):
+        return [
+            f"after Tab the focus is on {describe(focused)}, which has no text;"
+            f" expected the reply {reply!r}"
+        ]
+    if text_of(focused) != reply:
+        return [
+            f"after Tab the focus is on {describe(focused)}, which reads {text_of(focused)!r};"
+            f" expected {reply!r}"
+        ]
+    return []
+
+
+class Report:
+    def __init__(self):
+        self.outcomes = []
+
+    def add(self, check, problems):
+        self.outcomes.append((check, list(problems)))
+
+    def summarise(self):
+        """Prints every check's outcome and returns the exit status."""
+        for check, problems in self.outcomes:
+            print(
+                ("FAIL " if problems else "PASS ")
+                + check
+                + (f" ({len(problems)} found)" if problems else "")
+            )
+            for problem in problems[:DETAIL_LINES]:
+                print("     " + problem)
+            if len(problems) > DETAIL_LINES:
+                print(f"     ... and {len(problems) - DETAIL_LINES} more")
+        failed = sum(1 for _, problems in self.outcomes if problems)
+        print(f"screen reader checks: {failed} of {len(self.outcomes)} failed", flush=True)
+        return 1 if failed else 0
+
+
+def run(reply, dump):
+    log = EventLog(dump)
+    pyatspi.Registry.registerEventListener(log, "object", "window", "focus")
+    application = find_application()
+    window = wait_for_window(application)
+    if dump:
+        print_tree("as the window starts", application)
+    report = Report()
+    report.add("the top-level window is a frame named by its caption", frame_problems(window))
+
+    box = find_password_box(window)
+    tree_before = snapshot(application)
+    empty_box = box_answers(box)
+    first_event = len(log.events)
+    stages, typing_problems = type_into_password_box(box)
+    report.add(
+        "the password box takes typing, Ctrl+A and typing over the selection", typing_problems
+    )
+    leaks = Leaks()
+    for stage, answers in stages:
+        query_leaks(stage, answers, empty_box, leaks)
+    clipboard_leaks(box, window, leaks)
+
+    report.add(
+        "Space on the credit panel's Get, then Tab, reaches the reply",
+        reply_problems(window, reply),
+    )
+    dispatch_pending()
+    report.add(
+        "no AT-SPI event shows a typed character",
+        event_leaks(log.events[first_event:], tree_before, identity(box)),
+    )
+    report.add("no query of the password box shows a typed character", leaks.found)
+    report.add(
+        "no name, description, attribute or text in the tree shows a typed character",
+        tree_leaks(tree_before, snapshot(application)),
+    )
+    if dump:
+        print_tree("at the end", application)
+    return report.summarise()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--reply", required=True, help="the loopback server's canned reply")
+    parser.add_argument("--dump", action="store_true", help="print the tree and every event")
+    args = parser.parse_args()
+    if set(args.reply) & set(TYPED_CHARACTERS):
+        print(f"FAIL: the canned reply {args.reply!r} shares characters with the typed passwords")
+        return 1
+    try:
+        return run(args.reply, args.dump)
+    except CheckError as error:
+        print(f"FAIL: {error}")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
