@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
             ""},
         BannerRow{"ExitingWithItsParent",
                   {"/bin/sh", "-c", Quoted(Program) + " --exit-with-parent 0 & read line"},
-                  R"(it stops when its parent, sh \(process \d+\), ends\.)",
+                  R"(it stops when the program that started it, process \d+, ends\.)",
                   "\n"}),
     testsupport::CaseName{});
 

@@ -9,7 +9,6 @@
 
 #include <charconv>
 #include <csignal>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -63,16 +62,6 @@ int Usage() {
     return UsageError;
 }
 
-// The parent's process name, as /proc gives it, followed by its id.
-std::string ParentProcess() {
-    const pid_t parent = ::getppid();
-    std::string name;
-    std::ifstream comm("/proc/" + std::to_string(parent) + "/comm");
-    std::getline(comm, name);
-    const std::string id = "process " + std::to_string(parent);
-    return name.empty() ? id : name + " (" + id + ")";
-}
-
 // True when the sandbox is the terminal's foreground job, so that Ctrl+C reaches it.
 bool InTerminalForeground() {
     const int terminal = ::open("/dev/tty", O_RDONLY | O_CLOEXEC);
@@ -93,7 +82,8 @@ bool IgnoresInterrupt() {
 // sees it: the banner names what really stops the sandbox.
 std::string HowItStops(bool exitWithParent) {
     if (exitWithParent) {
-        return "it stops when its parent, " + ParentProcess() + ", ends.";
+        return "it stops when the program that started it, process " + std::to_string(::getppid()) +
+               ", ends.";
     }
     if (InTerminalForeground() && !IgnoresInterrupt()) {
         return "stop with Ctrl+C.";
