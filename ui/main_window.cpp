@@ -74,10 +74,27 @@ void PreferNoShaping(QWidget* widget) {
     widget->setFont(font);
 }
 
+// Tab into a line edit selects its whole text and puts the cursor at the end, which scrolls a long
+// reply to its end; this box keeps the selection, ready to copy, and shows the reply's start.
+class ResultBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        const qsizetype length = text().size();
+        if (length > 0 && selectionStart() == 0 && selectionLength() == length) {
+            setSelection(static_cast<int>(length), -static_cast<int>(length));
+        }
+    }
+};
+
 // Read-only but selectable and a Tab stop after its button, so that a reply can be reached,
 // read and copied with the keyboard alone.
 QLineEdit* MakeResultBox(QWidget* parent, const Panel& panel) {
-    QLineEdit* box = MakeTextBox(parent, QString());
+    auto* box = new ResultBox(parent);
+    box->setMaxLength(std::numeric_limits<int>::max());
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::StrongFocus);
     PreferNoShaping(box);
@@ -130,12 +147,12 @@ QIcon WindowIcon() {
     return icon;
 }
 
-// Drawn at 1x and 2x, so that it stays sharp on a scaled screen.
-QPixmap Picture(qreal devicePixelRatio) {
+// Drawn at 1x and 2x, so that it stays sharp on a scaled screen and when it grows with the font.
+QPixmap Picture(const QSize& size, qreal devicePixelRatio) {
     QIcon picture;
     picture.addFile(QStringLiteral(":/picture/picture1.png"), PictureSize);
     picture.addFile(QStringLiteral(":/picture/picture1@2x.png"), PictureSize * 2);
-    return picture.pixmap(PictureSize, devicePixelRatio);
+    return picture.pixmap(size, devicePixelRatio);
 }
 
 QString HostText(const std::string& baseUrl) {
@@ -238,10 +255,9 @@ void frmMain::buildAccountPanel() {
     password->setEchoMode(QLineEdit::Password);
     // Every character as "*", not the style's own bullet.
     password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    auto* picture = place(new QLabel(frame), QStringLiteral("Picture1"), PictureTwips);
-    picture->setPixmap(Picture(devicePixelRatio()));
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Describe(picture, "Picture", "A mobile phone sending a text message");
+    picture_ = place(new QLabel(frame), QStringLiteral("Picture1"), PictureTwips);
+    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Describe(picture_, "Picture", "A mobile phone sending a text message");
     MakeCaptionBold(frame);
 }
 
@@ -289,6 +305,7 @@ void frmMain::layOut() {
         FitLabelColumn(frame);
     }
     FitAddress(address_, width());
+    picture_->setPixmap(Picture(PictureSize * grid.scale(), devicePixelRatio()));
 }
 
 // Labels take the hue of an active title bar, which the palette calls Highlight, made as dark

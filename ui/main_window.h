@@ -51,6 +51,7 @@ private:
     std::vector<QWidget*> tabChain_;
     std::vector<QLabel*> tintedLabels_;
     QLabel* address_ = nullptr;
+    QLabel* picture_ = nullptr;
 };
 
 } // namespace ui

@@ -1,28 +1,64 @@
 #include "reply_tooltip.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace ui {
 namespace {
 
-// The end of the shown part: at most so many characters and lines, and never inside a
-// surrogate pair or a line break.
-qsizetype ShownLength(const QString& reply) {
-    const qsizetype limit = std::min(reply.size(), ToolTipCharacters);
-    qsizetype lines = 1;
-    for (qsizetype at = 0; at < limit; ++at) {
-        if (reply[at] != u'\n' && reply[at] != u'\r') {
-            continue;
+// How far back from a fold a space may be to fold there instead.
+constexpr qsizetype FoldAtSpaceWithin = 20;
+
+bool IsLineBreak(QChar character) {
+    return character == u'\n' || character == u'\r';
+}
+
+qsizetype EndOfLine(const QString& reply, qsizetype from) {
+    const auto end = std::find_if(reply.begin() + from, reply.end(), IsLineBreak);
+    return end - reply.begin();
+}
+
+// Past a line break: "\r\n" is one, as are a lone "\r" and a lone "\n".
+qsizetype AfterLineBreak(const QString& reply, qsizetype at) {
+    const bool crLf = reply[at] == u'\r' && at + 1 < reply.size() && reply[at + 1] == u'\n';
+    return at + (crLf ? 2 : 1);
+}
+
+// Where a piece of a line that must end by `limit` ends: after a space near the limit if there is
+// one, and never inside a surrogate pair.
+qsizetype FoldBefore(const QString& reply, qsizetype from, qsizetype limit) {
+    const qsizetype earliest = std::max(from + 1, limit - FoldAtSpaceWithin);
+    for (qsizetype at = limit - 1; at >= earliest; --at) {
+        if (reply[at] == u' ') {
+            return at + 1;
         }
-        const bool crLf = reply[at] == u'\r' && at + 1 < reply.size() && reply[at + 1] == u'\n';
-        const qsizetype next = at + (crLf ? 2 : 1);
-        if (next < reply.size() && ++lines > ToolTipLines) {
-            return at;
-        }
-        at = next - 1;
     }
-    const bool splitsAPair = limit < reply.size() && reply[limit - 1].isHighSurrogate();
-    return splitsAPair ? limit - 1 : limit;
+    return reply[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+}
+
+struct Shown {
+    QStringList lines;
+    qsizetype end; // how much of the reply they hold
+};
+
+// The reply's lines from its start, folded where they are long, until the characters or the
+// lines the tool tip allows run out.
+Shown ShownLines(const QString& reply) {
+    Shown shown{{}, 0};
+    qsizetype& at = shown.end;
+    while (at < std::min(reply.size(), ToolTipCharacters) && shown.lines.size() < ToolTipLines) {
+        const qsizetype lineEnd = EndOfLine(reply, at);
+        const qsizetype limit = std::min({lineEnd, at + ToolTipLineLength, ToolTipCharacters});
+        const qsizetype pieceEnd = limit < lineEnd ? FoldBefore(reply, at, limit) : limit;
+        if (pieceEnd == at) {
+            break; // the characters ran out before the second half of a surrogate pair
+        }
+        shown.lines << reply.mid(at, pieceEnd - at);
+        at = pieceEnd == lineEnd && lineEnd < reply.size() ? AfterLineBreak(reply, lineEnd)
+                                                           : pieceEnd;
+    }
+    return shown;
 }
 
 QString MoreMark(qsizetype more) {
@@ -30,22 +66,17 @@ QString MoreMark(qsizetype more) {
                      : QStringLiteral("…\n(%1 more characters in the box)").arg(more);
 }
 
-QString Lines(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    return text;
-}
-
 } // namespace
 
 QString ReplyToolTip(const QString& reply) {
-    const qsizetype shown = ShownLength(reply);
-    QString text = Lines(reply.left(shown));
-    if (shown < reply.size()) {
-        text += MoreMark(reply.size() - shown);
+    const Shown shown = ShownLines(reply);
+    QString text = shown.lines.join(u'\n');
+    if (shown.end < reply.size()) {
+        text += MoreMark(reply.size() - shown.end);
     }
-    // Rich text with the reply escaped is the one form a tool tip never reads as markup.
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+    // Rich text with the reply escaped is the one form a tool tip never reads as markup; kept
+    // preformatted, the lines break where the reply's do and where they were folded, no more.
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
 }
 

@@ -37,6 +37,15 @@ QString Numbered(const char* word, int from, int to, const QString& separator) {
     return lines.join(separator);
 }
 
+// A text without spaces in tool tip lines of 80 characters.
+QString Folded(const QString& text) {
+    QStringList lines;
+    for (qsizetype at = 0; at < text.size(); at += 80) {
+        lines << text.mid(at, 80);
+    }
+    return lines.join(u'\n');
+}
+
 // The tool tip Qt shows for the widget when the pointer rests on it.
 QString ToolTipShownFor(QWidget* widget) {
     const QPoint centre = widget->rect().center();
@@ -67,14 +76,10 @@ void PostClickAndSpace(QPushButton* button, QPointF centre) {
                                                       Qt::NoModifier, QStringLiteral(" ")));
 }
 
-// Where the box's first character is drawn, against the box's left edge.
-int FirstCharacterX(QLineEdit* box) {
-    const int cursor = box->cursorPosition();
-    box->setCursorPosition(0);
+// The first character the box shows at its left edge, as it paints now.
+int FirstShownCharacter(QLineEdit* box) {
     box->repaint();
-    const int x = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
-    box->setCursorPosition(cursor);
-    return x;
+    return box->cursorPositionAt(QPoint(box->contentsRect().left() + 1, box->height() / 2));
 }
 
 } // namespace
@@ -99,31 +104,35 @@ void ReplyTest::toolTipShowsTheReplyAsPlainText_data() {
     QTest::newRow("one line") << "credit: 100"
                               << "credit: 100";
     QTest::newRow("markup shows as typed")
-        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"https://example.invalid\">link</a>"
-        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"https://example.invalid\">link</a>";
+        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"y\">z</a>"
+        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"y\">z</a>";
     QTest::newRow("markup at the start") << "<html><body>500</body></html>"
                                          << "<html><body>500</body></html>";
     QTest::newRow("line breaks of every kind") << "line 1\r\nline 2\nline 3\rline 4"
                                                << "line 1\nline 2\nline 3\nline 4";
     QTest::newRow("spaces kept") << "a  b   c"
                                  << "a  b   c";
+    const QString a70(70, QLatin1Char('a'));
+    const QString b30(30, QLatin1Char('b'));
+    QTest::newRow("long line folded at a space") << a70 + " " + b30 << a70 + " \n" + b30;
+    const QString c100(100, QLatin1Char('c'));
+    QTest::newRow("long word folded at 80") << c100 << c100.left(80) + "\n" + c100.left(20);
     const QString longLine(2500, QLatin1Char('x'));
+    const QString twentyFiveLines = Folded(longLine.left(2000));
     QTest::newRow("long reply cut at 2,000 characters")
-        << longLine << longLine.left(2000) + "…\n(500 more characters in the box)";
+        << longLine << twentyFiveLines + "…\n(500 more characters in the box)";
     QTest::newRow("one character more")
-        << longLine.left(2001) << longLine.left(2000) + "…\n(1 more character in the box)";
-    const QString fortyLines = Numbered("line", 1, 40, "\r\n");
-    const qsizetype beyondThirty = fortyLines.size() - Numbered("line", 1, 30, "\r\n").size();
+        << longLine.left(2001) << twentyFiveLines + "…\n(1 more character in the box)";
     QTest::newRow("many lines cut at 30")
-        << fortyLines
-        << Numbered("line", 1, 30, "\n") +
-               QStringLiteral("…\n(%1 more characters in the box)").arg(beyondThirty);
+        << Numbered("line", 1, 40, "\r\n")
+        << Numbered("line", 1, 30, "\n") + QStringLiteral("…\n(%1 more characters in the box)")
+                                               .arg(Numbered("line", 31, 40, "\r\n").size());
     // A final line break shows no line of its own.
     QTest::newRow("30 lines and a final break whole") << Numbered("line", 1, 30, "\n") + "\n"
                                                       << Numbered("line", 1, 30, "\n");
     const QString beforePair(1999, QLatin1Char('y'));
     QTest::newRow("cut before a surrogate pair")
-        << beforePair + "😀z" << beforePair + "…\n(3 more characters in the box)";
+        << beforePair + "😀z" << Folded(beforePair) + "…\n(3 more characters in the box)";
     QTest::newRow("Han") << "藍柚測試 sent"
                          << "藍柚測試 sent";
 }
@@ -154,8 +163,9 @@ void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data() {
 void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard() {
     QFETCH(QString, function);
     const Action& action = ActionOf(function);
+    const QString reply = QStringLiteral("OK 120001, a reply longer than its box can show");
     LoopbackServer server;
-    server.setReply({200, "OK 120001"});
+    server.setReply({200, Utf8(reply)});
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QPushButton* button = Button(window, action.button);
@@ -163,18 +173,22 @@ void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard() {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     QCOMPARE(QApplication::focusWidget(), button);
-    QCOMPARE(result->text(), QStringLiteral("OK 120001"));
+    QCOMPARE(result->text(), reply);
 
+    // Tab selects the whole reply, ready to copy, and still shows it from its start.
     QTest::keyClick(button, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), result);
-    QTest::keyClick(result, Qt::Key_Home);
-    QTest::keyClick(result, Qt::Key_End, Qt::ShiftModifier);
-    QCOMPARE(result->selectedText(), QStringLiteral("OK 120001"));
+    QCOMPARE(result->selectedText(), reply);
+    QCOMPARE(FirstShownCharacter(result), 0);
     QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("OK 120001"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), reply);
+    QTest::keyClick(result, Qt::Key_Home);
+    QTest::keyClick(result, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(result, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(result->selectedText(), QStringLiteral("OK"));
     QTest::keyClicks(result, QStringLiteral("typed"));
     QTest::keyClick(result, Qt::Key_Backspace);
-    QCOMPARE(result->text(), QStringLiteral("OK 120001"));
+    QCOMPARE(result->text(), reply);
     QVERIFY(result->isReadOnly());
 }
 
@@ -186,20 +200,18 @@ void ReplyTest::eachReplyShowsFromItsFirstCharacter() {
     ShowAndActivate(window);
     QPushButton* get = Button(window, QStringLiteral("cmdf_getserverqueue"));
     QLineEdit* box = Box(window, QStringLiteral("txtf_getserverqueue"));
-    const int start = FirstCharacterX(box);
 
     server.setReply({200, std::string(400, 'a')});
     QVERIFY(!ClickAndCloseWarning(get).shown);
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_End);
-    box->repaint();
-    QVERIFY(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() > box->width() / 2);
+    QVERIFY(FirstShownCharacter(box) > 300);
 
     server.setReply({200, std::string(150, 'b')});
     QVERIFY(!ClickAndCloseWarning(get).shown);
     QCOMPARE(box->text(), QString(150, QLatin1Char('b')));
     QCOMPARE(box->cursorPosition(), 0);
-    QCOMPARE(FirstCharacterX(box), start);
+    QCOMPARE(FirstShownCharacter(box), 0);
 }
 
 void ReplyTest::inputQueuedDuringACallIsDropped_data() {
