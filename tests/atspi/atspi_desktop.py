@@ -247,6 +247,10 @@ def start_desktop(helpers, env):
 
 def start_window(helpers, env, window_host):
     window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    if "ASAN_OPTIONS" in env:
+        # libxkbcommon-x11, which only the xcb platform loads, copies keymap names out of X
+        # replies with strndup: valid, but not terminated as the strict string check wants.
+        window_env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":strict_string_checks=0"
     helpers.start("window", [window_host, "-platform", "xcb", CANNED_REPLY], window_env)
 
 
