@@ -123,14 +123,10 @@ double MedianOf(const std::vector<Launch>& launches, double Launch::*figure) {
     return Median(values);
 }
 
-Launch MedianOf(const std::vector<Launch>& launches) {
-    return {MedianOf(launches, &Launch::milliseconds), MedianOf(launches, &Launch::cpuMilliseconds),
-            MedianOf(launches, &Launch::peakMiB)};
-}
-
 struct Program {
+    const char* name;
     const char* path;
-    std::vector<Launch> launches;
+    std::vector<Launch> launches; // one a round
 };
 
 // Every program once per round, the order rotated every round, so that drift in the machine and
@@ -147,35 +143,58 @@ void LaunchInRotation(std::vector<Program>& programs) {
     }
 }
 
-std::string Ratio(double ours, double reference, const std::string& name, const char* unit) {
-    return bench::Fixed(ours, 1) + " " + unit + " vs " + name + " " + bench::Fixed(reference, 1) +
-           " " + unit + ": " + bench::Fixed(ours / reference, 2) + "x";
+// The median of the rounds' own ratios: the launches of a round run back to back, so a slow
+// spell of the machine hits both sides of a ratio rather than one program's median.
+double MedianRatio(const Program& ours, const Program& reference, double Launch::*figure) {
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < ours.launches.size(); ++round) {
+        ratios.push_back(ours.launches[round].*figure / reference.launches[round].*figure);
+    }
+    return Median(ratios);
+}
+
+struct Comparison {
+    const char* measure;
+    double Launch::*figure;
+    const char* unit;
+    std::optional<double> limit; // none: reported only
+};
+
+bench::TableRow Compare(const Program& ours, const Program& reference,
+                        const Comparison& comparison) {
+    const double ratio = MedianRatio(ours, reference, comparison.figure);
+    const auto median = [&](const Program& program) {
+        return bench::Fixed(MedianOf(program.launches, comparison.figure), 1) + " " +
+               comparison.unit;
+    };
+    const std::optional<double> limit = comparison.limit;
+    return {comparison.measure,
+            median(ours) + " vs " + reference.name + " " + median(reference) + ": " +
+                bench::Fixed(ratio, 2) + "x",
+            limit ? "<= " + bench::Fixed(*limit, 2) + "x" : "(report)", !limit || ratio <= *limit};
 }
 
 } // namespace
 
 int main() try {
-    std::vector<Program> programs{
-        {ZIBSMS_PROGRAM, {}}, {ZIBSMS_MINIMAL_WITH_CURL, {}}, {ZIBSMS_MINIMAL, {}}};
+    std::vector<Program> programs{{"zibsms", ZIBSMS_PROGRAM, {}},
+                                  {"minimal window with libcurl", ZIBSMS_MINIMAL_WITH_CURL, {}},
+                                  {"minimal window", ZIBSMS_MINIMAL, {}}};
     LaunchInRotation(programs);
-    const Launch ours = MedianOf(programs[0].launches);
-    const Launch withCurl = MedianOf(programs[1].launches);
-    const Launch minimal = MedianOf(programs[2].launches);
-    const std::string curlName = "minimal window with libcurl";
-    const std::string plainName = "minimal window";
+    const Program& ours = programs[0];
+    const Program& withCurl = programs[1];
+    const Program& minimal = programs[2];
+    const Comparison time{"Exec to first painted frame", &Launch::milliseconds, "ms", 1.25};
+    const Comparison processor{"Processor time to first painted frame", &Launch::cpuMilliseconds,
+                               "ms", std::nullopt};
+    const Comparison memory{"Peak memory (max RSS)", &Launch::peakMiB, "MiB", 1.15};
     bench::PrintTable(
-        "Start-up, offscreen (medians of " + std::to_string(Rounds) + " rotated runs)",
-        {{"Exec to first painted frame",
-          Ratio(ours.milliseconds, withCurl.milliseconds, curlName, "ms"), "<= 1.25x",
-          ours.milliseconds <= 1.25 * withCurl.milliseconds},
-         {"Processor time to first painted frame",
-          Ratio(ours.cpuMilliseconds, withCurl.cpuMilliseconds, curlName, "ms"), "(report)", true},
-         {"Peak memory (max RSS)", Ratio(ours.peakMiB, withCurl.peakMiB, curlName, "MiB"),
-          "<= 1.15x", ours.peakMiB <= 1.15 * withCurl.peakMiB},
-         {"Exec to first painted frame",
-          Ratio(ours.milliseconds, minimal.milliseconds, plainName, "ms"), "(report)", true},
-         {"Peak memory (max RSS)", Ratio(ours.peakMiB, minimal.peakMiB, plainName, "MiB"),
-          "(report)", true}});
+        "Start-up, offscreen (" + std::to_string(Rounds) +
+            " rotated rounds; medians, and medians of the rounds' ratios)",
+        {Compare(ours, withCurl, time), Compare(ours, withCurl, processor),
+         Compare(ours, withCurl, memory),
+         Compare(ours, minimal, {time.measure, time.figure, time.unit, std::nullopt}),
+         Compare(ours, minimal, {memory.measure, memory.figure, memory.unit, std::nullopt})});
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "benchmark failed: " << error.what() << "\n";
