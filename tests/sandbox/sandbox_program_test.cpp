@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <functional>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -25,7 +27,28 @@ using sandboxtest::ChildProcess;
 constexpr auto Patience = std::chrono::seconds{10};
 const std::string Program = ZIBSMS_SANDBOX_PROGRAM;
 const std::string ScriptCommand = ZIBSMS_SCRIPT_COMMAND;
-const std::regex BannerAddress{R"(zibsms-sandbox: gateway stand-in at http://127\.0\.0\.1:(\d+))"};
+constexpr std::string_view Number = "<N>";
+
+// The number that stands where the pattern has "<N>", when the line is the pattern with digits
+// there; zero for a pattern without "<N>" that the line equals.
+std::optional<int> NumberIn(const std::string& line, std::string_view pattern) {
+    const std::size_t at = pattern.find(Number);
+    if (at == std::string_view::npos) {
+        return line == pattern ? std::optional{0} : std::nullopt;
+    }
+    const std::string_view before = pattern.substr(0, at);
+    const std::string_view after = pattern.substr(at + Number.size());
+    if (line.size() <= before.size() + after.size() || !line.starts_with(before) ||
+        !line.ends_with(after)) {
+        return std::nullopt;
+    }
+    const std::string digits =
+        line.substr(before.size(), line.size() - before.size() - after.size());
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc{} && end == digits.data() + digits.size() ? std::optional{number}
+                                                                        : std::nullopt;
+}
 
 // Something that holds a port on 127.0.0.1 while a test runs.
 class PortHolder {
@@ -70,11 +93,13 @@ class SandboxProgram : public PortHolder {
 public:
     SandboxProgram() : process_({Program, "0"}) {
         const std::optional<std::string> line = process_.readLine(Patience);
-        std::smatch match;
-        if (!line || !std::regex_match(*line, match, BannerAddress)) {
+        const std::optional<int> port =
+            line ? NumberIn(*line, "zibsms-sandbox: gateway stand-in at http://127.0.0.1:<N>")
+                 : std::nullopt;
+        if (!port) {
             throw std::runtime_error("the first sandbox did not start");
         }
-        port_ = std::stoi(match[1]);
+        port_ = *port;
     }
 
     int port() const override { return port_; }
@@ -124,7 +149,7 @@ std::string Quoted(const std::string& text) {
 struct BannerRow {
     std::string name;
     std::vector<std::string> command;
-    std::string howItStops; // a pattern for the banner's last line
+    std::string howItStops; // the end of the banner's last line; <N> for a process ID
     // What to type into the command's input to stop the sandbox; empty: kill the process the
     // banner names.
     std::string typed;
@@ -139,12 +164,12 @@ TEST_P(SandboxBanner, SaysHowItReallyStops) {
         line = process.readLine(Patience);
         ASSERT_TRUE(line) << process.errorOutput();
     }
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(
-        *line, match, std::regex("Everything is kept in memory; " + GetParam().howItStops)))
-        << *line;
+    const std::optional<int> named =
+        NumberIn(*line, "Everything is kept in memory; " + GetParam().howItStops);
+    ASSERT_TRUE(named) << *line;
     if (GetParam().typed.empty()) {
-        ASSERT_EQ(::kill(std::stoi(match[1]), SIGTERM), 0);
+        ASSERT_GT(*named, 1); // never a process group or init
+        ASSERT_EQ(::kill(*named, SIGTERM), 0);
     } else {
         process.writeInput(GetParam().typed);
     }
@@ -153,22 +178,22 @@ TEST_P(SandboxBanner, SaysHowItReallyStops) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxBanner,
-    testing::Values(
-        BannerRow{"WithoutATerminal", {Program, "0"}, R"(stop it with: kill (\d+))", ""},
-        BannerRow{"InTheForegroundOfATerminal",
-                  {ScriptCommand, "-qec", Quoted(Program) + " 0", "/dev/null"},
-                  R"(stop with Ctrl\+C\.)",
-                  "\x03"},
-        // A script's background job ignores Ctrl+C.
-        BannerRow{
-            "BackgroundJobOfAScriptInATerminal",
-            {ScriptCommand, "-qec", "/bin/sh -c \"" + Quoted(Program) + " 0 & wait\"", "/dev/null"},
-            R"(stop it with: kill (\d+))",
-            ""},
-        BannerRow{"ExitingWithItsParent",
-                  {"/bin/sh", "-c", Quoted(Program) + " --exit-with-parent 0 & read line"},
-                  R"(it stops when the program that started it, process \d+, ends\.)",
-                  "\n"}),
+    testing::Values(BannerRow{"WithoutATerminal", {Program, "0"}, "stop it with: kill <N>", ""},
+                    BannerRow{"InTheForegroundOfATerminal",
+                              {ScriptCommand, "-qec", Quoted(Program) + " 0", "/dev/null"},
+                              "stop with Ctrl+C.",
+                              "\x03"},
+                    // A script's background job ignores Ctrl+C.
+                    BannerRow{"BackgroundJobOfAScriptInATerminal",
+                              {ScriptCommand, "-qec",
+                               "/bin/sh -c \"" + Quoted(Program) + " 0 & wait\"", "/dev/null"},
+                              "stop it with: kill <N>",
+                              ""},
+                    BannerRow{
+                        "ExitingWithItsParent",
+                        {"/bin/sh", "-c", Quoted(Program) + " --exit-with-parent 0 & read line"},
+                        "it stops when the program that started it, process <N>, ends.",
+                        "\n"}),
     testsupport::CaseName{});
 
 } // namespace

@@ -79,7 +79,7 @@ std::size_t CountRecipients(const std::string& recipient) {
 
 using Clock = std::chrono::system_clock;
 
-// The form a later dos takes: digits where it has letters, its other characters as they are.
+// A dos other than now: digits where the form has capitals, its other characters as they are.
 constexpr std::string_view DosForm = "YYYY-MM-DD HH:MM";
 constexpr int LastHour = 23;
 constexpr int LastMinute = 59;
