@@ -84,10 +84,6 @@ constexpr std::string_view DosForm = "YYYY-MM-DD HH:MM";
 constexpr int LastHour = 23;
 constexpr int LastMinute = 59;
 
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool HasDosForm(std::string_view text) {
     return text.size() == DosForm.size() &&
            std::equal(text.begin(), text.end(), DosForm.begin(), [](char got, char form) {

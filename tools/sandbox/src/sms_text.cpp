@@ -66,10 +66,6 @@ std::size_t SegmentsFor(std::size_t length, std::size_t single, std::size_t conc
     return length <= single ? 1 : (length + concatenated - 1) / concatenated;
 }
 
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 } // namespace
 
 std::optional<std::u16string> DecodeUnicodeHex(std::string_view hex) {
@@ -143,6 +139,10 @@ std::vector<std::string_view> SplitRecipients(std::string_view recipients) {
         start = end + 1;
     }
     return entries;
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 bool IsPhoneNumber(std::string_view recipient) {

@@ -26,6 +26,9 @@ std::string_view TrimBlanks(std::string_view text);
 // The recipient list split at commas, each entry trimmed; empty entries are left out.
 std::vector<std::string_view> SplitRecipients(std::string_view recipients);
 
+// 0 to 9, and no other digit of any script.
+bool IsAsciiDigit(char c);
+
 // A phone number: an optional "+" and 1 to 15 digits.
 bool IsPhoneNumber(std::string_view recipient);
 
