@@ -9,8 +9,8 @@
 
 namespace sandboxtest {
 
-// A program run as a child process, its standard input, output and error connected to the test
-// through pipes. Killed, if still running, when destroyed.
+// A program run as a child process in a new session, its standard input, output and error
+// connected to the test through pipes. Killed, if still running, when destroyed.
 class ChildProcess {
 public:
     using Clock = std::chrono::steady_clock;
