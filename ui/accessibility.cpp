@@ -1,18 +1,20 @@
 #include "accessibility.h"
 
+#include "line_edit_accessible.h"
 #include "main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
 
 namespace ui {
 namespace {
 
 // Qt's line edit reports every typed or deleted character in its text events, password or not,
 // and the platform bridge passes them to every client on the accessibility bus. The text
-// queries of a password box already answer with nothing or "*", so the events are what is left.
-// An update handler is the one public place where every event passes before it leaves; a box
-// of our own could not stop them, since the events carry the text themselves.
+// queries of a password box answer with "*" (see LineEditAccessible), so the events are what is
+// left. An update handler is the one public place where every event passes before it leaves;
+// an accessible interface could not stop them, since the events carry the text themselves.
 QAccessible::UpdateHandler nextHandler = nullptr;
 
 bool IsPasswordBox(QAccessibleInterface* accessible) {
@@ -73,17 +75,25 @@ void Deliver(QAccessibleEvent* event) {
 }
 
 // Qt exposes a plain QWidget as a bare client area ("filler" to a screen reader); the program's
-// window is a window to the user, named by its caption.
-QAccessibleInterface* MainWindowAsWindow(const QString&, QObject* object) {
-    auto* window = qobject_cast<frmMain*>(object);
-    return window == nullptr ? nullptr : new QAccessibleWidget(window, QAccessible::Window);
+// window is a window to the user, named by its caption. Its text boxes get an interface that
+// answers every query a screen reader makes.
+QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
+    if (auto* window = qobject_cast<frmMain*>(object)) {
+        return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    auto* box = qobject_cast<QLineEdit*>(object);
+    // A spin box's own line edit is its spin box's business, as in Qt.
+    if (box == nullptr || box->objectName() == QLatin1String("qt_spinbox_lineedit")) {
+        return nullptr;
+    }
+    return new LineEditAccessible(box);
 }
 
 } // namespace
 
 void InstallAccessibility() {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(&MainWindowAsWindow);
+        QAccessible::installFactory(&WindowAndTextBoxes);
         return true;
     }();
     static_cast<void>(factoryInstalled);

@@ -230,8 +230,8 @@ Widget* frmMain::place(Widget* widget, const QString& name, const QRect& twips) 
     return widget;
 }
 
-// A caption and its text box on one row; the label is the box's buddy, so that its mnemonic and
-// a click on it reach the box.
+// A caption and its text box on one row; the label is the box's buddy, so that accessibility
+// clients know which box it labels.
 void frmMain::addField(QWidget* frame, const Field& field) {
     auto* label =
         place(new QLabel(Utf8(field.caption), frame), Utf8(field.labelName), LabelTwips(field));

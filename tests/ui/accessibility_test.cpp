@@ -222,6 +222,10 @@ private slots:
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
     void noTypedPasswordCharacterReachesAnAccessibilityClient();
     void replyReachesAccessibilityClients();
+    void textQueriesAnswerAtEveryOffset_data();
+    void textQueriesAnswerAtEveryOffset();
+    void passwordQueriesAnswerWithItsMask();
+    void clientsEditInputsButNotReplies();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground();
     void labelsFollowThePaletteTheDesktopChangesTo();
@@ -422,6 +426,100 @@ void AccessibilityTest::replyReachesAccessibilityClients() {
     QVERIFY(inserted != Seen.end());
     QCOMPARE(inserted->text, QStringLiteral("credit: 100"));
     QCOMPARE(AccessibleOf(window, QStringLiteral("txtf_getusercredit"))->text(QAccessible::Value),
+             QStringLiteral("credit: 100"));
+}
+
+void AccessibilityTest::textQueriesAnswerAtEveryOffset_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("start");
+    // A screen reader asks at the caret, after the last character too (-2 is the caret, -1 the
+    // end).
+    const auto row = [](const char* name, const char* text, int offset,
+                        QAccessible::TextBoundaryType boundary, const char* item, int start) {
+        QTest::newRow(name) << QString::fromLatin1(text) << offset << int(boundary)
+                            << QString::fromLatin1(item) << start;
+    };
+    const auto word = QAccessible::WordBoundary;
+    row("word at the start", "quillmere now", 0, word, "quillmere", 0);
+    row("word inside", "quillmere now", 4, word, "quillmere", 0);
+    row("space between words", "quillmere now", 9, word, " ", 9);
+    row("word at the last character", "quillmere now", 12, word, "now", 10);
+    row("word after the last character", "quillmere now", 13, word, "", -1);
+    row("word at the caret after the last character", "quillmere now", -2, word, "", -1);
+    row("word at the end", "quillmere now", -1, word, "", -1);
+    row("leading punctuation", "-1 server busy", 0, word, "-", 0);
+    row("punctuation only", "***", 1, word, "***", 0);
+    row("sentence", "Sent. Queued now", 8, QAccessible::SentenceBoundary, "Queued now", 6);
+    row("sentence after the last character", "Sent. Queued now", 16, QAccessible::SentenceBoundary,
+        "", -1);
+    row("line after the last character", "quillmere now", 13, QAccessible::LineBoundary,
+        "quillmere now", 0);
+    row("character after the last one", "quillmere now", 13, QAccessible::CharBoundary, "", -1);
+    row("everything", "quillmere now", 13, QAccessible::NoBoundary, "quillmere now", 0);
+}
+
+// Qt 6.4's own answer to a word or sentence after the last character, or in leading punctuation,
+// never comes back, and the window would hang for good.
+void AccessibilityTest::textQueriesAnswerAtEveryOffset() {
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(QString, item);
+    QFETCH(int, start);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QLineEdit* box = Box(window, QStringLiteral("txtSenderID"));
+    Retype(box, text);
+    QCOMPARE(box->cursorPosition(), text.size());
+    QAccessibleTextInterface* accessible = AccessibleOf(window, box->objectName())->textInterface();
+    int itemStart = 0;
+    int itemEnd = 0;
+    QCOMPARE(accessible->textAtOffset(offset, QAccessible::TextBoundaryType(boundary), &itemStart,
+                                      &itemEnd),
+             item);
+    QCOMPARE(itemStart, start);
+    QCOMPARE(itemEnd, start == -1 ? -1 : start + int(item.size()));
+}
+
+void AccessibilityTest::passwordQueriesAnswerWithItsMask() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7 #Vx"));
+    QAccessibleInterface* accessible = AccessibleOf(window, QStringLiteral("txtPassword"));
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QVERIFY(accessible->state().passwordEdit);
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("*******"));
+    QCOMPARE(text->characterCount(), 7);
+    QCOMPARE(text->text(0, 7), QStringLiteral("*******"));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(0, QAccessible::WordBoundary, &start, &end),
+             QStringLiteral("*******"));
+}
+
+void AccessibilityTest::clientsEditInputsButNotReplies() {
+    LoopbackServer server;
+    server.setReply({200, "credit: 100"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+
+    QAccessibleInterface* input = AccessibleOf(window, QStringLiteral("txtSenderID"));
+    input->editableTextInterface()->insertText(0, QStringLiteral("my "));
+    input->editableTextInterface()->deleteText(0, 1);
+    QCOMPARE(Box(window, QStringLiteral("txtSenderID"))->text(), QStringLiteral("y quillmere"));
+
+    QAccessibleInterface* reply = AccessibleOf(window, QStringLiteral("txtf_getusercredit"));
+    QVERIFY(reply->state().readOnly);
+    reply->editableTextInterface()->insertText(0, QStringLiteral("no "));
+    reply->editableTextInterface()->replaceText(0, 6, QStringLiteral("debit"));
+    reply->setText(QAccessible::Value, QStringLiteral("credit: 1000000"));
+    QCOMPARE(Box(window, QStringLiteral("txtf_getusercredit"))->text(),
              QStringLiteral("credit: 100"));
 }
 
