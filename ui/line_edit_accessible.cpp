@@ -99,8 +99,9 @@ void LineEditAccessible::setText(QAccessible::Text t, const QString& text) {
 
 QAccessible::State LineEditAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    state.editable = true;
+    // A result box is read-only, not editable, so that a screen reader says so.
     state.readOnly = box()->isReadOnly();
+    state.editable = !state.readOnly;
     state.passwordEdit = box()->echoMode() != QLineEdit::Normal;
     state.selectableText = true;
     return state;

@@ -263,9 +263,9 @@ def text_answers(text):
     for start in range(count + 1):
         for end in range(start, count + 1):
             questions[f"getText({start}, {end})"] = (text.getText, start, end)
-    # Offsets of characters only: Qt 6.4 loops for ever on a word, sentence or line asked for at
-    # the end of a line edit's text.
-    for offset in range(count):
+    # Every offset a caret can take, the one after the last character too: a screen reader asks
+    # there whenever the caret is at the end.
+    for offset in range(count + 1):
         for name, boundary in BOUNDARIES.items():
             for query in (text.getTextAtOffset, text.getTextBeforeOffset, text.getTextAfterOffset):
                 questions[f"{query.__name__}({offset}, {name})"] = (
@@ -540,7 +540,18 @@ def reply_problems(window, reply):
             f"after Tab the focus is on {describe(focused)}, which reads {text_of(focused)!r};"
             f" expected {reply!r}"
         ]
-    return []
+    return unanswered_queries(focused)
+
+
+def unanswered_queries(box):
+    """The reading queries at the start and the end of the box that got no answer."""
+    text = box.queryText()
+    unanswered = []
+    for offset in (0, text.characterCount):
+        for name, boundary in BOUNDARIES.items():
+            if ask(first_of(text.getTextAtOffset), offset, boundary) is None:
+                unanswered.append(f"getTextAtOffset({offset}, {name}) of {describe(box)}")
+    return unanswered
 
 
 class Report:

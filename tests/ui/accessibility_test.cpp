@@ -516,6 +516,8 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
 
     QAccessibleInterface* reply = AccessibleOf(window, QStringLiteral("txtf_getusercredit"));
     QVERIFY(reply->state().readOnly);
+    QVERIFY(!reply->state().editable);
+    QVERIFY(input->state().editable);
     reply->editableTextInterface()->insertText(0, QStringLiteral("no "));
     reply->editableTextInterface()->replaceText(0, 6, QStringLiteral("debit"));
     reply->setText(QAccessible::Value, QStringLiteral("credit: 1000000"));
