@@ -40,16 +40,20 @@ QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// Bold for the frame's caption only: its children keep the regular weight and their own fonts.
-void MakeCaptionBold(QGroupBox* frame) {
+// A frame's caption is bold; the frame passes its font on to what it holds, which keeps the
+// regular weight. Set before a text box takes its text, so that the text is laid out once.
+void KeepRegularWeight(QWidget* widget) {
+    QFont regular = widget->font();
+    regular.setBold(false);
+    widget->setFont(regular);
+}
+
+QGroupBox* MakeFrame(const QString& caption, QWidget* window) {
+    auto* frame = new QGroupBox(caption, window);
     QFont bold = frame->font();
     bold.setBold(true);
     frame->setFont(bold);
-    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        QFont regular = child->font();
-        regular.setBold(false);
-        child->setFont(regular);
-    }
+    return frame;
 }
 
 void Describe(QWidget* widget, const char* name, const char* description) {
@@ -59,6 +63,7 @@ void Describe(QWidget* widget, const char* name, const char* description) {
 
 QLineEdit* MakeTextBox(QWidget* parent, const QString& text) {
     auto* box = new QLineEdit(parent);
+    KeepRegularWeight(box);
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setText(text);
     box->setCursorPosition(0);
@@ -94,6 +99,7 @@ protected:
 // read and copied with the keyboard alone.
 QLineEdit* MakeResultBox(QWidget* parent, const Panel& panel) {
     auto* box = new ResultBox(parent);
+    KeepRegularWeight(box);
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::StrongFocus);
@@ -139,20 +145,30 @@ void FitAddress(QLabel* address, int windowWidth) {
     address->setGeometry(geometry);
 }
 
+// The images are ours and all PNG: naming the format spares probing every image plugin.
+QPixmap Png(const QString& resource) {
+    return QPixmap(resource, "PNG");
+}
+
 QIcon WindowIcon() {
     QIcon icon;
     for (const int size : zibsms::IconSizes) {
-        icon.addFile(QStringLiteral(":/icons/zibsms-%1.png").arg(size), QSize(size, size));
+        icon.addPixmap(Png(QStringLiteral(":/icons/zibsms-%1.png").arg(size)));
     }
     return icon;
 }
 
 // Drawn at 1x and 2x, so that it stays sharp on a scaled screen and when it grows with the font.
 QPixmap Picture(const QSize& size, qreal devicePixelRatio) {
-    QIcon picture;
-    picture.addFile(QStringLiteral(":/picture/picture1.png"), PictureSize);
-    picture.addFile(QStringLiteral(":/picture/picture1@2x.png"), PictureSize * 2);
-    return picture.pixmap(size, devicePixelRatio);
+    const QSize pixels = size * devicePixelRatio;
+    QPixmap picture =
+        Png(pixels.width() > PictureSize.width() ? QStringLiteral(":/picture/picture1@2x.png")
+                                                 : QStringLiteral(":/picture/picture1.png"));
+    if (picture.size() != pixels) {
+        picture = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    picture.setDevicePixelRatio(devicePixelRatio);
+    return picture;
 }
 
 QString HostText(const std::string& baseUrl) {
@@ -225,6 +241,9 @@ void frmMain::setUpWindow() {
 
 template <typename Widget>
 Widget* frmMain::place(Widget* widget, const QString& name, const QRect& twips) {
+    if (qobject_cast<QGroupBox*>(widget->parentWidget()) != nullptr) {
+        KeepRegularWeight(widget);
+    }
     widget->setObjectName(name);
     placed_.emplace_back(widget, twips);
     return widget;
@@ -244,7 +263,7 @@ void frmMain::addField(QWidget* frame, const Field& field) {
 }
 
 void frmMain::buildAccountPanel() {
-    auto* frame = place(new QGroupBox(QStringLiteral("Account"), this), QStringLiteral("Frame1"),
+    auto* frame = place(MakeFrame(QStringLiteral("Account"), this), QStringLiteral("Frame1"),
                         AccountFrameTwips);
     frame->setAccessibleDescription(
         QStringLiteral("The account's username and password, sent with every request"));
@@ -258,12 +277,10 @@ void frmMain::buildAccountPanel() {
     picture_ = place(new QLabel(frame), QStringLiteral("Picture1"), PictureTwips);
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Describe(picture_, "Picture", "A mobile phone sending a text message");
-    MakeCaptionBold(frame);
 }
 
 void frmMain::buildFunctionPanel(const Panel& panel) {
-    auto* frame =
-        place(new QGroupBox(Utf8(panel.function), this), Utf8(panel.frameName), panel.frame);
+    auto* frame = place(MakeFrame(Utf8(panel.function), this), Utf8(panel.frameName), panel.frame);
     frame->setAccessibleDescription(Utf8(panel.frameDescription));
     for (const Field& field : panel.fields) {
         addField(frame, field);
@@ -275,7 +292,6 @@ void frmMain::buildFunctionPanel(const Panel& panel) {
         place(MakeResultBox(frame, panel), ResultBoxName(panel), ResultBoxTwips(panel));
     tabChain_.push_back(button);
     tabChain_.push_back(resultBox);
-    MakeCaptionBold(frame);
     connect(button, &QPushButton::clicked, this,
             [this, &panel, resultBox] { run(panel, resultBox); });
 }
