@@ -61,8 +61,8 @@ void Describe(QWidget* widget, const char* name, const char* description) {
     widget->setAccessibleDescription(Utf8(description));
 }
 
-QLineEdit* MakeTextBox(QWidget* parent, const QString& text) {
-    auto* box = new QLineEdit(parent);
+template <typename Box = QLineEdit> Box* MakeTextBox(QWidget* parent, const QString& text = {}) {
+    auto* box = new Box(parent);
     KeepRegularWeight(box);
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setText(text);
@@ -98,9 +98,7 @@ protected:
 // Read-only but selectable and a Tab stop after its button, so that a reply can be reached,
 // read and copied with the keyboard alone.
 QLineEdit* MakeResultBox(QWidget* parent, const Panel& panel) {
-    auto* box = new ResultBox(parent);
-    KeepRegularWeight(box);
-    box->setMaxLength(std::numeric_limits<int>::max());
+    QLineEdit* box = MakeTextBox<ResultBox>(parent);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::StrongFocus);
     PreferNoShaping(box);
