@@ -5,7 +5,7 @@
 #include "gateway/request_url.h"
 #include "panels.h"
 #include "readable_colour.h"
-#include "reply_tooltip.h"
+#include "result_box.h"
 #include "twip_grid.h"
 
 #include <zibsms/icon_sizes.h>
@@ -61,8 +61,8 @@ void Describe(QWidget* widget, const char* name, const char* description) {
     widget->setAccessibleDescription(Utf8(description));
 }
 
-template <typename Box = QLineEdit> Box* MakeTextBox(QWidget* parent, const QString& text = {}) {
-    auto* box = new Box(parent);
+QLineEdit* MakeTextBox(QWidget* parent, const QString& text) {
+    auto* box = new QLineEdit(parent);
     KeepRegularWeight(box);
     box->setMaxLength(std::numeric_limits<int>::max());
     box->setText(text);
@@ -70,48 +70,17 @@ template <typename Box = QLineEdit> Box* MakeTextBox(QWidget* parent, const QStr
     return box;
 }
 
-// A line edit lays out and measures its whole text on every change and every paint, so a long
-// reply costs two full passes of text shaping. Scripts that need shaping to be legible are
-// still shaped; for the rest Qt then only maps characters to glyphs, about twice as fast.
-void PreferNoShaping(QWidget* widget) {
-    QFont font = widget->font();
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    widget->setFont(font);
-}
-
-// Tab into a line edit selects its whole text and puts the cursor at the end, which scrolls a long
-// reply to its end; this box keeps the selection, ready to copy, and shows the reply's start.
-class ResultBox : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QLineEdit::focusInEvent(event);
-        const qsizetype length = text().size();
-        if (length > 0 && selectionStart() == 0 && selectionLength() == length) {
-            setSelection(static_cast<int>(length), -static_cast<int>(length));
-        }
-    }
-};
-
-// Read-only but selectable and a Tab stop after its button, so that a reply can be reached,
-// read and copied with the keyboard alone.
-QLineEdit* MakeResultBox(QWidget* parent, const Panel& panel) {
-    QLineEdit* box = MakeTextBox<ResultBox>(parent);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::StrongFocus);
-    PreferNoShaping(box);
-    box->setAccessibleName(QStringLiteral("Reply to ") + Utf8(panel.buttonAccessibleName));
-    box->setAccessibleDescription(QStringLiteral("The gateway's last reply, whole"));
-    return box;
+// The labels that name a box, as opposed to the picture and the address.
+QList<QLabel*> Captions(const QWidget* parent, Qt::FindChildOptions options) {
+    QList<QLabel*> captions = parent->findChildren<QLabel*>(options);
+    captions.removeIf([](const QLabel* label) { return label->buddy() == nullptr; });
+    return captions;
 }
 
 // A frame's labels end where its boxes start. A caption wider than the labels' column moves the
 // frame's boxes right; they keep their right edge and at least half their width.
 void FitLabelColumn(QWidget* frame) {
-    QList<QLabel*> captions = frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-    captions.removeIf([](const QLabel* label) { return label->buddy() == nullptr; });
+    const QList<QLabel*> captions = Captions(frame, Qt::FindDirectChildrenOnly);
     if (captions.isEmpty()) {
         return;
     }
@@ -198,17 +167,6 @@ void ShowWarning(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-// A line edit keeps its horizontal scroll from one text to the next and moves it only when it
-// paints, so after a long reply read to its end a shorter one would show its end too. One paint
-// of the empty box starts the scroll over; the whole reply then shows from its first character.
-void ShowReply(QLineEdit* box, const QString& reply) {
-    box->clear();
-    box->repaint();
-    box->setText(reply);
-    box->setCursorPosition(0);
-    box->setToolTip(ReplyToolTip(reply));
-}
-
 } // namespace
 
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
@@ -252,12 +210,10 @@ Widget* frmMain::place(Widget* widget, const QString& name, const QRect& twips) 
 void frmMain::addField(QWidget* frame, const Field& field) {
     auto* label =
         place(new QLabel(Utf8(field.caption), frame), Utf8(field.labelName), LabelTwips(field));
-    tintedLabels_.push_back(label);
     QLineEdit* box =
         place(MakeTextBox(frame, Utf8(field.defaultText)), Utf8(field.boxName), field.box);
     Describe(box, field.accessibleName, field.accessibleDescription);
     label->setBuddy(box);
-    tabChain_.push_back(box);
 }
 
 void frmMain::buildAccountPanel() {
@@ -286,10 +242,9 @@ void frmMain::buildFunctionPanel(const Panel& panel) {
     auto* button = place(new QPushButton(Utf8(panel.buttonCaption), frame), ButtonName(panel),
                          ButtonTwips(panel));
     button->setAccessibleName(Utf8(panel.buttonAccessibleName));
-    QLineEdit* resultBox =
-        place(MakeResultBox(frame, panel), ResultBoxName(panel), ResultBoxTwips(panel));
-    tabChain_.push_back(button);
-    tabChain_.push_back(resultBox);
+    auto* resultBox = place(new ResultBox(frame), ResultBoxName(panel), ResultBoxTwips(panel));
+    resultBox->setAccessibleName(QStringLiteral("Reply to ") + Utf8(panel.buttonAccessibleName));
+    resultBox->setAccessibleDescription(QStringLiteral("The gateway's last reply, whole"));
     connect(button, &QPushButton::clicked, this,
             [this, &panel, resultBox] { run(panel, resultBox); });
 }
@@ -302,10 +257,13 @@ void frmMain::buildAddressLabel() {
         QStringLiteral("The SMS gateway that every request goes to"));
 }
 
-// Tab walks the fields in their order, each panel's button, then the box its reply lands in.
+// Tab walks what takes the focus in the order it was built: the fields in their order, each
+// panel's button, then the box its reply lands in.
 void frmMain::chainTabOrder() {
-    for (std::size_t next = 1; next < tabChain_.size(); ++next) {
-        setTabOrder(tabChain_[next - 1], tabChain_[next]);
+    QList<QWidget*> chain = findChildren<QWidget*>();
+    chain.removeIf([](const QWidget* widget) { return !(widget->focusPolicy() & Qt::TabFocus); });
+    for (qsizetype next = 1; next < chain.size(); ++next) {
+        setTabOrder(chain[next - 1], chain[next]);
     }
 }
 
@@ -327,7 +285,7 @@ void frmMain::layOut() {
 void frmMain::tintLabels() {
     const QColor tint = ReadableTint(palette().color(QPalette::Active, QPalette::Highlight),
                                      palette().color(QPalette::Active, QPalette::Window));
-    for (QLabel* label : tintedLabels_) {
+    for (QLabel* label : Captions(this, Qt::FindChildrenRecursively)) {
         QPalette labelPalette = label->palette();
         labelPalette.setColor(QPalette::WindowText, tint);
         label->setPalette(labelPalette);
@@ -354,14 +312,14 @@ std::vector<std::u16string> frmMain::inputTexts(const Panel& panel) const {
 
 // The one path from an operation's outcome to the screen: the whole reply replaces the result
 // box's text, and any failure leaves every field as it was and shows the function's warning.
-void frmMain::run(const Panel& panel, QLineEdit* resultBox) {
+void frmMain::run(const Panel& panel, ResultBox* resultBox) {
     const std::vector<std::u16string> values = inputTexts(panel);
     const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, values); });
     if (!reply) {
         ShowWarning(this, WarningText(panel));
         return;
     }
-    ShowReply(resultBox, QString::fromStdU16String(*reply));
+    resultBox->showReply(QString::fromStdU16String(*reply));
 }
 
 } // namespace ui

@@ -10,12 +10,12 @@
 #include <vector>
 
 class QLabel;
-class QLineEdit;
 
 namespace ui {
 
 struct Field;
 struct Panel;
+class ResultBox;
 
 // The program's only window: the account fields and one panel per gateway function. Each
 // button runs its function synchronously with the fields' current texts and shows the reply in
@@ -43,13 +43,11 @@ private:
     void tintLabels();
 
     std::vector<std::u16string> inputTexts(const Panel& panel) const;
-    void run(const Panel& panel, QLineEdit* resultBox);
+    void run(const Panel& panel, ResultBox* resultBox);
 
     gateway::GatewayClient client_;
     // Every placed widget with its place in twips, so that the window can be laid out again.
     std::vector<std::pair<QWidget*, QRect>> placed_;
-    std::vector<QWidget*> tabChain_;
-    std::vector<QLabel*> tintedLabels_;
     QLabel* address_ = nullptr;
     QLabel* picture_ = nullptr;
 };
