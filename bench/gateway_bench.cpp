@@ -81,7 +81,8 @@ testsupport::LoopbackServer& CreditServer() {
 void BM_GatewayCreditRoundTrip(benchmark::State& state) {
     const gateway::GatewayClient client(CreditServer().baseUrl());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(client.f_getusercredit(u"bench", u"secret"));
+        benchmark::DoNotOptimize(
+            client.f_getusercredit({.username = u"bench", .password = u"secret"}));
     }
 }
 

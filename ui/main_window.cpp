@@ -302,19 +302,15 @@ void frmMain::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-std::vector<std::u16string> frmMain::inputTexts(const Panel& panel) const {
-    std::vector<std::u16string> texts;
-    for (const char* name : panel.inputs) {
-        texts.push_back(findChild<QLineEdit*>(QLatin1String(name))->text().toStdU16String());
-    }
-    return texts;
+std::u16string frmMain::boxText(const char* boxName) const {
+    return findChild<QLineEdit*>(QLatin1String(boxName))->text().toStdU16String();
 }
 
 // The one path from an operation's outcome to the screen: the whole reply replaces the result
 // box's text, and any failure leaves every field as it was and shows the function's warning.
 void frmMain::run(const Panel& panel, ResultBox* resultBox) {
-    const std::vector<std::u16string> values = inputTexts(panel);
-    const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, values); });
+    const BoxText text = [this](const char* boxName) { return boxText(boxName); };
+    const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, text); });
     if (!reply) {
         ShowWarning(this, WarningText(panel));
         return;

@@ -42,7 +42,7 @@ private:
     void layOut();
     void tintLabels();
 
-    std::vector<std::u16string> inputTexts(const Panel& panel) const;
+    std::u16string boxText(const char* boxName) const;
     void run(const Panel& panel, ResultBox* resultBox);
 
     gateway::GatewayClient client_;

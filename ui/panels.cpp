@@ -27,82 +27,124 @@ constexpr QRect PanelBox(int top) {
 }
 
 const Field AccountFieldTable[] = {
-    {"Label1", "username:", "txtUsername", "", AccountBox(360), "Username", ""},
-    {"Label2", "password:", "txtPassword", "", AccountBox(720), "Password", ""},
+    {.labelName = "Label1",
+     .caption = "username:",
+     .boxName = "txtUsername",
+     .box = AccountBox(360),
+     .accessibleName = "Username"},
+    {.labelName = "Label2",
+     .caption = "password:",
+     .boxName = "txtPassword",
+     .box = AccountBox(720),
+     .accessibleName = "Password"},
 };
 
 const Field SendFields[] = {
-    {"Label5", "recipient:", "txtRecipient", "85299887766,85299887765\r\n", PanelBox(360),
-     "Recipients", "Phone numbers, separated by commas"},
-    {"Label4", "content:", "txtContent", "Quillmere SMS Testing 123, 藍柚測試", PanelBox(720),
-     "Message content", "The text of the SMS"},
-    {"Label6", "langeng:", "txtLangeng", "0", PanelBox(1080), "Language flag (langeng)",
-     "1 sends the content as typed; anything else sends it as Unicode hex"},
-    {"Label7", "dos:", "txtDOS", "now", PanelBox(1440), "Send time (dos)",
-     "When the gateway sends the message; now sends it at once"},
-    {"Label8", "senderid:", "txtSenderID", "quillmere", PanelBox(1800), "Sender ID",
-     "The sender name the recipients see"},
+    {.labelName = "Label5",
+     .caption = "recipient:",
+     .boxName = "txtRecipient",
+     .defaultText = "85299887766,85299887765\r\n",
+     .box = PanelBox(360),
+     .accessibleName = "Recipients",
+     .accessibleDescription = "Phone numbers, separated by commas"},
+    {.labelName = "Label4",
+     .caption = "content:",
+     .boxName = "txtContent",
+     .defaultText = "Quillmere SMS Testing 123, 藍柚測試",
+     .box = PanelBox(720),
+     .accessibleName = "Message content",
+     .accessibleDescription = "The text of the SMS"},
+    {.labelName = "Label6",
+     .caption = "langeng:",
+     .boxName = "txtLangeng",
+     .defaultText = "0",
+     .box = PanelBox(1080),
+     .accessibleName = "Language flag (langeng)",
+     .accessibleDescription =
+         "1 sends the content as typed; anything else sends it as Unicode hex"},
+    {.labelName = "Label7",
+     .caption = "dos:",
+     .boxName = "txtDOS",
+     .defaultText = "now",
+     .box = PanelBox(1440),
+     .accessibleName = "Send time (dos)",
+     .accessibleDescription = "When the gateway sends the message; now sends it at once"},
+    {.labelName = "Label8",
+     .caption = "senderid:",
+     .boxName = "txtSenderID",
+     .defaultText = "quillmere",
+     .box = PanelBox(1800),
+     .accessibleName = "Sender ID",
+     .accessibleDescription = "The sender name the recipients see"},
 };
 
 const Field StatusFields[] = {
-    {"Label9", "smsdid:", "txtSMSDID", "120000", PanelBox(360), "SMS ID (smsdid)",
-     "The smsdid that a send's reply gave"},
+    {.labelName = "Label9",
+     .caption = "smsdid:",
+     .boxName = "txtSMSDID",
+     .defaultText = "120000",
+     .box = PanelBox(360),
+     .accessibleName = "SMS ID (smsdid)",
+     .accessibleDescription = "The smsdid that a send's reply gave"},
 };
 
-constexpr const char* SendInputs[] = {"txtUsername",  "txtPassword", "txtContent", "txtLangeng",
-                                      "txtRecipient", "txtDOS",      "txtSenderID"};
-constexpr const char* StatusInputs[] = {"txtUsername", "txtPassword", "txtSMSDID"};
-constexpr const char* AccountInputs[] = {"txtUsername", "txtPassword"};
-
 const Panel PanelTable[] = {
-    {"f_sendsms",
-     "Frame2",
-     {240, 1680, 3495, 3495},
-     "Send an SMS",
-     SendFields,
-     "Send",
-     "Send SMS",
-     2160,
-     SendInputs,
-     [](const gateway::GatewayClient& client, QueryValues v) {
-         return client.f_sendsms(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
-     }},
-    {"f_getsmsdstatus",
-     "Frame3",
-     {3960, 1680, 3495, 1335},
-     "The status of a sent SMS",
-     StatusFields,
-     "Get",
-     "Get SMS status",
-     720,
-     StatusInputs,
-     [](const gateway::GatewayClient& client, QueryValues v) {
-         return client.f_getsmsdstatus(v[0], v[1], v[2]);
-     }},
-    {"f_getusercredit",
-     "Frame4",
-     {3960, 3120, 3495, 975},
-     "The account's credit",
-     {},
-     "Get",
-     "Get user credit",
-     360,
-     AccountInputs,
-     [](const gateway::GatewayClient& client, QueryValues v) {
-         return client.f_getusercredit(v[0], v[1]);
-     }},
-    {"f_getserverqueue",
-     "Frame5",
-     {3960, 4200, 3495, 975},
-     "The gateway server's queue",
-     {},
-     "Get",
-     "Get server queue",
-     360,
-     AccountInputs,
-     [](const gateway::GatewayClient& client, QueryValues v) {
-         return client.f_getserverqueue(v[0], v[1]);
-     }},
+    {.function = "f_sendsms",
+     .frameName = "Frame2",
+     .frame = {240, 1680, 3495, 3495},
+     .frameDescription = "Send an SMS",
+     .fields = SendFields,
+     .buttonCaption = "Send",
+     .buttonAccessibleName = "Send SMS",
+     .actionTop = 2160,
+     .call =
+         [](const gateway::GatewayClient& client, const BoxText& text) {
+             return client.f_sendsms({.username = text("txtUsername"),
+                                      .password = text("txtPassword"),
+                                      .content = text("txtContent"),
+                                      .langeng = text("txtLangeng"),
+                                      .recipient = text("txtRecipient"),
+                                      .dos = text("txtDOS"),
+                                      .senderid = text("txtSenderID")});
+         }},
+    {.function = "f_getsmsdstatus",
+     .frameName = "Frame3",
+     .frame = {3960, 1680, 3495, 1335},
+     .frameDescription = "The status of a sent SMS",
+     .fields = StatusFields,
+     .buttonCaption = "Get",
+     .buttonAccessibleName = "Get SMS status",
+     .actionTop = 720,
+     .call =
+         [](const gateway::GatewayClient& client, const BoxText& text) {
+             return client.f_getsmsdstatus({.username = text("txtUsername"),
+                                            .password = text("txtPassword"),
+                                            .smsdid = text("txtSMSDID")});
+         }},
+    {.function = "f_getusercredit",
+     .frameName = "Frame4",
+     .frame = {3960, 3120, 3495, 975},
+     .frameDescription = "The account's credit",
+     .buttonCaption = "Get",
+     .buttonAccessibleName = "Get user credit",
+     .actionTop = 360,
+     .call =
+         [](const gateway::GatewayClient& client, const BoxText& text) {
+             return client.f_getusercredit(
+                 {.username = text("txtUsername"), .password = text("txtPassword")});
+         }},
+    {.function = "f_getserverqueue",
+     .frameName = "Frame5",
+     .frame = {3960, 4200, 3495, 975},
+     .frameDescription = "The gateway server's queue",
+     .buttonCaption = "Get",
+     .buttonAccessibleName = "Get server queue",
+     .actionTop = 360,
+     .call =
+         [](const gateway::GatewayClient& client, const BoxText& text) {
+             return client.f_getserverqueue(
+                 {.username = text("txtUsername"), .password = text("txtPassword")});
+         }},
 };
 
 } // namespace

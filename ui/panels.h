@@ -4,6 +4,7 @@
 
 #include <QRect>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -18,19 +19,20 @@ struct Field {
     const char* labelName;
     const char* caption;
     const char* boxName;
-    const char* defaultText; // UTF-8
+    const char* defaultText = ""; // UTF-8
     QRect box;
     // What a screen reader says for the box, and what it adds when asked for more.
     const char* accessibleName;
-    const char* accessibleDescription;
+    const char* accessibleDescription = "";
 };
 
 // A label's place: from the frame's left margin to where its box starts.
 QRect LabelTwips(const Field& field);
 
-// The values of one request, in the order of the panel's inputs.
-using QueryValues = std::span<const std::u16string>;
-using Call = gateway::GatewayResult (*)(const gateway::GatewayClient&, QueryValues);
+// The current text of the box of the given object name.
+using BoxText = std::function<std::u16string(const char* boxName)>;
+// Fills a gateway function's request from the boxes it names and runs it.
+using Call = gateway::GatewayResult (*)(const gateway::GatewayClient&, const BoxText&);
 
 // One framed panel per gateway function: its fields, its button and the box its reply lands in.
 // The button is "cmd" and the box "txt" followed by the function's name.
@@ -39,13 +41,11 @@ struct Panel {
     const char* frameName;
     QRect frame;
     const char* frameDescription;
-    std::span<const Field> fields;
+    std::span<const Field> fields = {}; // none for a panel of the account fields alone
     const char* buttonCaption;
     // Starts with the caption and says what the button gets.
     const char* buttonAccessibleName;
     int actionTop; // the button and the result box share this row
-    // The boxes whose texts the request carries, in query order.
-    std::span<const char* const> inputs;
     Call call;
 };
 

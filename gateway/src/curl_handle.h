@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <utility>
-
 namespace gateway {
 
 // Owns one libcurl easy handle.
@@ -17,11 +15,6 @@ public:
     }
     CurlHandle(const CurlHandle&) = delete;
     CurlHandle& operator=(const CurlHandle&) = delete;
-    CurlHandle(CurlHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    CurlHandle& operator=(CurlHandle&& other) noexcept {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
 
     explicit operator bool() const { return handle_ != nullptr; }
     CURL* get() const { return handle_; }

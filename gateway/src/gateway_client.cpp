@@ -1,5 +1,6 @@
 #include "gateway/gateway_client.h"
 
+#include "gateway/reply_text.h"
 #include "gateway/request_url.h"
 
 namespace gateway {
@@ -7,39 +8,32 @@ namespace gateway {
 GatewayClient::GatewayClient(std::string baseUrl, HttpOptions options)
     : baseUrl_(std::move(baseUrl)), options_(std::move(options)) {}
 
+// The transfer, then the reply's bytes decoded to text.
 GatewayResult GatewayClient::fetch(const std::optional<std::string>& url) const {
     if (!url) {
         return std::nullopt;
     }
-    HttpRequest request(options_);
-    if (!request.Open("get", *url, false) || !request.send()) {
+    const std::optional<HttpReply> reply = HttpGet(*url, options_);
+    if (!reply) {
         return std::nullopt;
     }
-    return request.responseText();
+    return DecodeReplyText(reply->body, reply->contentType);
 }
 
-GatewayResult GatewayClient::f_sendsms(std::u16string_view username, std::u16string_view password,
-                                       std::u16string_view content, std::u16string_view langeng,
-                                       std::u16string_view recipient, std::u16string_view dos,
-                                       std::u16string_view senderid) const {
-    return fetch(
-        SendSmsUrl(baseUrl_, username, password, content, langeng, recipient, dos, senderid));
+GatewayResult GatewayClient::f_sendsms(const SendSmsRequest& request) const {
+    return fetch(RequestUrl(baseUrl_, request));
 }
 
-GatewayResult GatewayClient::f_getsmsdstatus(std::u16string_view username,
-                                             std::u16string_view password,
-                                             std::u16string_view smsdid) const {
-    return fetch(SmsdStatusUrl(baseUrl_, username, password, smsdid));
+GatewayResult GatewayClient::f_getsmsdstatus(const SmsdStatusRequest& request) const {
+    return fetch(RequestUrl(baseUrl_, request));
 }
 
-GatewayResult GatewayClient::f_getusercredit(std::u16string_view username,
-                                             std::u16string_view password) const {
-    return fetch(UserCreditUrl(baseUrl_, username, password));
+GatewayResult GatewayClient::f_getusercredit(const UserCreditRequest& request) const {
+    return fetch(RequestUrl(baseUrl_, request));
 }
 
-GatewayResult GatewayClient::f_getserverqueue(std::u16string_view username,
-                                              std::u16string_view password) const {
-    return fetch(ServerQueueUrl(baseUrl_, username, password));
+GatewayResult GatewayClient::f_getserverqueue(const ServerQueueRequest& request) const {
+    return fetch(RequestUrl(baseUrl_, request));
 }
 
 } // namespace gateway

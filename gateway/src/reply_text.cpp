@@ -67,9 +67,8 @@ std::uint8_t ByteAt(std::string_view bytes, std::size_t i) {
 
 std::string AsciiLower(std::string_view text) {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return gateway::AsciiLower(c); });
     return lower;
 }
 

@@ -87,40 +87,38 @@ std::optional<std::u16string> SendSmsContent(std::u16string_view content,
     return EncodeUnicodeHex(content);
 }
 
-std::optional<std::string> SendSmsUrl(std::string_view baseUrl, std::u16string_view username,
-                                      std::u16string_view password, std::u16string_view content,
-                                      std::u16string_view langeng, std::u16string_view recipient,
-                                      std::u16string_view dos, std::u16string_view senderid) {
-    const std::optional<std::u16string> sentContent = SendSmsContent(content, langeng);
+std::optional<std::string> RequestUrl(std::string_view baseUrl, const SendSmsRequest& request) {
+    const std::optional<std::u16string> sentContent =
+        SendSmsContent(request.content, request.langeng);
     if (!sentContent) {
         return std::nullopt;
     }
-    const std::array<QueryPair, 7> pairs{{{"username", username},
-                                          {"password", password},
+    const std::array<QueryPair, 7> pairs{{{"username", request.username},
+                                          {"password", request.password},
                                           {"content", *sentContent},
-                                          {"langeng", langeng},
-                                          {"recipient", recipient},
-                                          {"dos", dos},
-                                          {"senderid", senderid}}};
+                                          {"langeng", request.langeng},
+                                          {"recipient", request.recipient},
+                                          {"dos", request.dos},
+                                          {"senderid", request.senderid}}};
     return BuildRequestUrl(baseUrl, "f_sendsms", pairs);
 }
 
-std::string SmsdStatusUrl(std::string_view baseUrl, std::u16string_view username,
-                          std::u16string_view password, std::u16string_view smsdid) {
-    const std::array<QueryPair, 3> pairs{
-        {{"username", username}, {"password", password}, {"smsdid", smsdid}}};
+std::string RequestUrl(std::string_view baseUrl, const SmsdStatusRequest& request) {
+    const std::array<QueryPair, 3> pairs{{{"username", request.username},
+                                          {"password", request.password},
+                                          {"smsdid", request.smsdid}}};
     return BuildRequestUrl(baseUrl, "f_getsmsdstatus", pairs);
 }
 
-std::string UserCreditUrl(std::string_view baseUrl, std::u16string_view username,
-                          std::u16string_view password) {
-    const std::array<QueryPair, 2> pairs{{{"username", username}, {"password", password}}};
+std::string RequestUrl(std::string_view baseUrl, const UserCreditRequest& request) {
+    const std::array<QueryPair, 2> pairs{
+        {{"username", request.username}, {"password", request.password}}};
     return BuildRequestUrl(baseUrl, "f_getusercredit", pairs);
 }
 
-std::string ServerQueueUrl(std::string_view baseUrl, std::u16string_view username,
-                           std::u16string_view password) {
-    const std::array<QueryPair, 2> pairs{{{"username", username}, {"password", password}}};
+std::string RequestUrl(std::string_view baseUrl, const ServerQueueRequest& request) {
+    const std::array<QueryPair, 2> pairs{
+        {{"username", request.username}, {"password", request.password}}};
     return BuildRequestUrl(baseUrl, "f_getserverqueue", pairs);
 }
 

@@ -2,9 +2,12 @@
 #include "loopback_server.h"
 
 #include "case_name.h"
+#include "short_send.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -27,6 +30,10 @@ gateway::HttpOptions QuickOptions() {
     return options;
 }
 
+const gateway::UserCreditRequest Credentials{.username = u"u", .password = u"p"};
+
+using gatewaytest::ShortSend;
+
 class GatewayClientOnLoopback : public testing::Test {
 protected:
     LoopbackServer server;
@@ -41,8 +48,13 @@ protected:
 
 TEST_F(GatewayClientOnLoopback, SendSmsMakesOneGetWithTheExactTarget) {
     server.setReply({200, "OK 120001"});
-    const auto reply = client.f_sendsms(u"alice", u"pw", u"Hi", u"0",
-                                        u"85299887766,85299887765\r\n", u"now", u"quillmere");
+    const auto reply = client.f_sendsms({.username = u"alice",
+                                         .password = u"pw",
+                                         .content = u"Hi",
+                                         .langeng = u"0",
+                                         .recipient = u"85299887766,85299887765\r\n",
+                                         .dos = u"now",
+                                         .senderid = u"quillmere"});
     EXPECT_EQ(reply, u"OK 120001");
     const auto request = onlyRequest();
     EXPECT_EQ(request.method, "GET");
@@ -53,9 +65,11 @@ TEST_F(GatewayClientOnLoopback, SendSmsMakesOneGetWithTheExactTarget) {
 
 TEST_F(GatewayClientOnLoopback, StatusCreditAndQueueSendTheirExactTargets) {
     server.setReply({200, "1"});
-    EXPECT_EQ(client.f_getsmsdstatus(u"alice", u"pw", u"120000"), u"1");
-    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), u"1");
-    EXPECT_EQ(client.f_getserverqueue(u"", u""), u"1");
+    EXPECT_EQ(
+        client.f_getsmsdstatus({.username = u"alice", .password = u"pw", .smsdid = u"120000"}),
+        u"1");
+    EXPECT_EQ(client.f_getusercredit({.username = u"alice", .password = u"pw"}), u"1");
+    EXPECT_EQ(client.f_getserverqueue({}), u"1");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].target,
@@ -76,10 +90,19 @@ class HostileValues : public GatewayClientOnLoopback,
 TEST_P(HostileValues, ServerDecodesExactlyTheTypedTextInEveryField) {
     const std::u16string& text = GetParam().text;
     const std::string& decoded = GetParam().decoded;
-    ASSERT_TRUE(client.f_sendsms(text, text, text, u"1", text, text, text).has_value());
-    ASSERT_TRUE(client.f_getsmsdstatus(text, text, text).has_value());
-    ASSERT_TRUE(client.f_getusercredit(text, text).has_value());
-    ASSERT_TRUE(client.f_getserverqueue(text, text).has_value());
+    ASSERT_TRUE(client
+                    .f_sendsms({.username = text,
+                                .password = text,
+                                .content = text,
+                                .langeng = u"1",
+                                .recipient = text,
+                                .dos = text,
+                                .senderid = text})
+                    .has_value());
+    ASSERT_TRUE(
+        client.f_getsmsdstatus({.username = text, .password = text, .smsdid = text}).has_value());
+    ASSERT_TRUE(client.f_getusercredit({.username = text, .password = text}).has_value());
+    ASSERT_TRUE(client.f_getserverqueue({.username = text, .password = text}).has_value());
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].query, (Pairs{{"username", decoded},
@@ -111,26 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName{});
 
 TEST_F(GatewayClientOnLoopback, EncodedContentWithoutHexFormFailsWithoutARequest) {
-    EXPECT_EQ(client.f_sendsms(u"u", u"p", u"", u"0", u"852", u"now", u"s"), std::nullopt);
-    EXPECT_EQ(client.f_sendsms(u"u", u"p", std::u16string(32768, u'a'), u"", u"852", u"now", u"s"),
-              std::nullopt);
+    EXPECT_EQ(client.f_sendsms(ShortSend(u"", u"0")), std::nullopt);
+    EXPECT_EQ(client.f_sendsms(ShortSend(std::u16string(32768, u'a'), u"")), std::nullopt);
     EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(GatewayClientOnLoopback, EmptyContentAsTypedIsSent) {
-    EXPECT_TRUE(client.f_sendsms(u"u", u"p", u"", u"1", u"852", u"now", u"s").has_value());
+    EXPECT_TRUE(client.f_sendsms(ShortSend(u"", u"1")).has_value());
     EXPECT_EQ(onlyRequest().target, "/zibweb/f_sendsms.aspx?username=u&password=p&content="
                                     "&langeng=1&recipient=852&dos=now&senderid=s");
 }
 
 TEST_F(GatewayClientOnLoopback, ErrorStatusWithBodyReturnsTheBody) {
     server.setReply({500, "-1 server busy"});
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"-1 server busy");
+    EXPECT_EQ(client.f_getusercredit(Credentials), u"-1 server busy");
 }
 
 TEST_F(GatewayClientOnLoopback, EmptyReplyIsAnEmptyText) {
     server.setReply({200, ""});
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"");
+    EXPECT_EQ(client.f_getusercredit(Credentials), u"");
 }
 
 struct BodyCase {
@@ -143,7 +165,7 @@ class ReplyBodies : public GatewayClientOnLoopback, public testing::WithParamInt
 
 TEST_P(ReplyBodies, DecodeToText) {
     server.setReply(GetParam().reply);
-    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), GetParam().text);
+    EXPECT_EQ(client.f_getserverqueue({.username = u"u", .password = u"p"}), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +194,7 @@ TEST_F(GatewayClientOnLoopback, RedirectIsFollowed) {
             response.set_content("credit 42", "text/plain");
         }
     });
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), u"credit 42");
+    EXPECT_EQ(client.f_getusercredit(Credentials), u"credit 42");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].target, "/moved/credit?x=1");
@@ -182,7 +204,7 @@ TEST_F(GatewayClientOnLoopback, EndlessRedirectsFailAfterFiveHops) {
     server.setHandler([](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("/again", 302);
     });
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(client.f_getusercredit(Credentials), std::nullopt);
     EXPECT_EQ(server.requests().size(), 6u);
 }
 
@@ -190,12 +212,12 @@ TEST_F(GatewayClientOnLoopback, RedirectToAnotherProtocolFails) {
     server.setHandler([](const httplib::Request&, httplib::Response& response) {
         response.set_redirect("ftp://127.0.0.1/credit", 302);
     });
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(client.f_getusercredit(Credentials), std::nullopt);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST_F(GatewayClientOnLoopback, SendsNoHeadersOfItsOwn) {
-    ASSERT_TRUE(client.f_getusercredit(u"u", u"p").has_value());
+    ASSERT_TRUE(client.f_getusercredit(Credentials).has_value());
     std::vector<std::string> names;
     for (const auto& [name, value] : onlyRequest().headers) {
         // The server adds the peer's and its own address to what arrived.
@@ -217,7 +239,7 @@ class ReplySizes : public GatewayClientOnLoopback,
 
 TEST_P(ReplySizes, ReplyBeyondTheLimitFails) {
     server.setReply({200, std::string(GetParam().bytes, 'x')});
-    const auto reply = client.f_getusercredit(u"u", u"p");
+    const auto reply = client.f_getusercredit(Credentials);
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
@@ -233,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Limit, ReplySizes,
 constexpr std::size_t OneMiB = 1024 * 1024;
 const std::string Ok = "HTTP/1.1 200 OK\r\n";
 const std::string MovedToNext = "HTTP/1.1 302 Found\r\nLocation: /next\r\n";
+// 29 characters in two chunks.
+const std::string ChunkedBody = "e\r\nsmsdid 120000:\r\nf\r\n sent, 1 credit\r\n0\r\n\r\n";
 
 enum class Framing { ContentLength, Chunked, UntilClose };
 
@@ -268,7 +292,7 @@ TEST_P(FramedReplySizes, OneMiBIsTheMostAReplyMayHoldHoweverItIsFramed) {
     const RawReplyServer server(
         {ReplyFramedBy(GetParam().framing, std::string(GetParam().bytes, 'x'))});
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    const auto reply = client.f_getusercredit(u"u", u"p");
+    const auto reply = client.f_getusercredit(Credentials);
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
@@ -297,7 +321,7 @@ class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
 TEST_P(RawExchanges, GiveExactlyTheTextOrNoReply) {
     const RawReplyServer server(GetParam().replies);
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getusercredit(u"u", u"p"), GetParam().text);
+    EXPECT_EQ(client.f_getusercredit(Credentials), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,6 +344,26 @@ INSTANTIATE_TEST_SUITE_P(
                         {MovedToNext + "Content-Length: 3\r\nContent-Length: 0\r\n\r\n",
                          Ok + "Content-Length: 5\r\n\r\nOK 42"},
                         std::nullopt},
+        RawExchangeCase{"ChunkedAlone",
+                        {Ok + "Transfer-Encoding: chunked\r\n\r\n" + ChunkedBody},
+                        u"smsdid 120000: sent, 1 credit"},
+        RawExchangeCase{
+            "ChunkedWithALength",
+            {Ok + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + ChunkedBody},
+            std::nullopt},
+        RawExchangeCase{
+            "LengthBeforeChunkedInLowerCase",
+            {Ok + "content-length: 5\r\ntransfer-encoding: chunked\r\n\r\n" + ChunkedBody},
+            std::nullopt},
+        RawExchangeCase{
+            "ChunkedWithALengthOnARedirect",
+            {MovedToNext + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + ChunkedBody,
+             Ok + "Content-Length: 5\r\n\r\nOK 42"},
+            std::nullopt},
+        RawExchangeCase{"ChunkedRedirect",
+                        {MovedToNext + "Transfer-Encoding: chunked\r\n\r\n" + ChunkedBody,
+                         Ok + "Content-Length: 5\r\n\r\nOK 42"},
+                        u"OK 42"},
         RawExchangeCase{
             "EachHopHasItsOwnLength",
             {MovedToNext + "Content-Length: 0\r\n\r\n", Ok + "Content-Length: 5\r\n\r\nOK 42"},
@@ -350,7 +394,8 @@ class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
 TEST_P(MisbehavingServers, FailTheCallInsteadOfHangingIt) {
     MisbehavingServer server(GetParam().mode);
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getsmsdstatus(u"u", u"p", u"1"), std::nullopt);
+    EXPECT_EQ(client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"}),
+              std::nullopt);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
@@ -365,15 +410,84 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GatewayClientFailures, RefusedPortFails) {
     const testsupport::RefusingPort port;
     const gateway::GatewayClient client(port.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getserverqueue(u"u", u"p"), std::nullopt);
+    EXPECT_EQ(client.f_getserverqueue({.username = u"u", .password = u"p"}), std::nullopt);
 }
 
-TEST(HttpRequest, RefusesAnythingButASynchronousGet) {
-    gateway::HttpRequest request;
-    EXPECT_FALSE(request.Open("post", "http://127.0.0.1:1/", false));
-    EXPECT_FALSE(request.Open("get", "http://127.0.0.1:1/", true));
-    EXPECT_FALSE(request.send());
-    EXPECT_EQ(request.responseText(), std::nullopt);
+// An environment variable set for one test, and put back as it was after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* previous = std::getenv(name)) {
+            previous_ = previous;
+        }
+        Set(name, value.c_str());
+    }
+    ~ScopedVariable() { Set(name_, previous_ ? previous_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    // A null value removes the variable.
+    static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+        _putenv_s(name, value != nullptr ? value : "");
+#else
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+#endif
+    }
+
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+constexpr const char* CreditQuery = "/zibweb/f_getusercredit.aspx?username=u&password=p";
+
+TEST(HttpGet, PlainHttpGoesThroughTheProxyOfTheEnvironment) {
+    LoopbackServer proxy;
+    proxy.setReply({200, "credit 7"});
+    const ScopedVariable httpProxy("http_proxy", proxy.baseUrl());
+    const ScopedVariable noProxy("no_proxy", "");
+    const std::string url = std::string("http://gateway.invalid") + CreditQuery;
+
+    const auto reply = gateway::HttpGet(url, QuickOptions());
+
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->body, "credit 7");
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().target, url);
+}
+
+TEST(HttpGet, AHostInNoProxyIsReachedDirectly) {
+    const testsupport::RefusingPort proxy;
+    const ScopedVariable httpProxy("http_proxy", proxy.baseUrl());
+    const ScopedVariable noProxy("no_proxy", "127.0.0.1");
+    LoopbackServer server;
+    server.setReply({200, "credit 7"});
+
+    const auto reply = gateway::HttpGet(server.baseUrl() + CreditQuery, QuickOptions());
+
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->body, "credit 7");
+}
+
+TEST(HttpGet, HandsBackTheBodyBytesAndContentTypeUndecoded) {
+    LoopbackServer server;
+    server.setReply({200,
+                     "cr\xE9"
+                     "dit",
+                     "text/plain; charset=ISO-8859-1"});
+
+    const auto reply = gateway::HttpGet(server.baseUrl() + CreditQuery, QuickOptions());
+
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->body, "cr\xE9"
+                           "dit");
+    EXPECT_EQ(reply->contentType, "text/plain; charset=ISO-8859-1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "gateway/request_url.h"
 
 #include "case_name.h"
+#include "short_send.h"
 
 #include <gtest/gtest.h>
 
@@ -10,30 +11,41 @@ namespace {
 
 constexpr const char* Base = "https://gw.example";
 
+using gatewaytest::ShortSend;
+
 TEST(RequestUrl, SendSmsCarriesSevenPairsInOrder) {
-    EXPECT_EQ(gateway::SendSmsUrl(Base, u"alice", u"secret", u"Hello", u"1", u"85299887766", u"now",
-                                  u"quillmere"),
+    EXPECT_EQ(gateway::RequestUrl(Base, gateway::SendSmsRequest{.username = u"alice",
+                                                                .password = u"secret",
+                                                                .content = u"Hello",
+                                                                .langeng = u"1",
+                                                                .recipient = u"85299887766",
+                                                                .dos = u"now",
+                                                                .senderid = u"quillmere"}),
               "https://gw.example/zibweb/f_sendsms.aspx?username=alice&password=secret"
               "&content=Hello&langeng=1&recipient=85299887766&dos=now&senderid=quillmere");
 }
 
 TEST(RequestUrl, StatusCarriesSmsdid) {
-    EXPECT_EQ(gateway::SmsdStatusUrl(Base, u"alice", u"secret", u"120000"),
+    EXPECT_EQ(gateway::RequestUrl(Base, gateway::SmsdStatusRequest{.username = u"alice",
+                                                                   .password = u"secret",
+                                                                   .smsdid = u"120000"}),
               "https://gw.example/zibweb/f_getsmsdstatus.aspx?username=alice&password=secret"
               "&smsdid=120000");
 }
 
 TEST(RequestUrl, CreditAndQueueCarryOnlyTheCredentials) {
-    EXPECT_EQ(gateway::UserCreditUrl(Base, u"alice", u"secret"),
+    EXPECT_EQ(gateway::RequestUrl(
+                  Base, gateway::UserCreditRequest{.username = u"alice", .password = u"secret"}),
               "https://gw.example/zibweb/f_getusercredit.aspx?username=alice&password=secret");
-    EXPECT_EQ(gateway::ServerQueueUrl(Base, u"alice", u"secret"),
+    EXPECT_EQ(gateway::RequestUrl(
+                  Base, gateway::ServerQueueRequest{.username = u"alice", .password = u"secret"}),
               "https://gw.example/zibweb/f_getserverqueue.aspx?username=alice&password=secret");
 }
 
 TEST(RequestUrl, EmptyValuesStillSendTheirKeys) {
-    EXPECT_EQ(gateway::UserCreditUrl(Base, u"", u""),
+    EXPECT_EQ(gateway::RequestUrl(Base, gateway::UserCreditRequest{}),
               "https://gw.example/zibweb/f_getusercredit.aspx?username=&password=");
-    EXPECT_EQ(gateway::SmsdStatusUrl(Base, u"", u"", u""),
+    EXPECT_EQ(gateway::RequestUrl(Base, gateway::SmsdStatusRequest{}),
               "https://gw.example/zibweb/f_getsmsdstatus.aspx?username=&password=&smsdid=");
 }
 
@@ -68,8 +80,7 @@ struct LangengCase {
 class SendSmsLangeng : public testing::TestWithParam<LangengCase> {};
 
 TEST_P(SendSmsLangeng, OnlyExactlyOneSendsContentAsTyped) {
-    const auto url = gateway::SendSmsUrl(Base, u"u", u"p", GetParam().content, GetParam().langeng,
-                                         u"852", u"now", u"s");
+    const auto url = gateway::RequestUrl(Base, ShortSend(GetParam().content, GetParam().langeng));
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(*url, "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p" +
                         GetParam().expectedMiddle + "&recipient=852&dos=now&senderid=s");
@@ -87,10 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName{});
 
 TEST(RequestUrl, EncodedContentThatHasNoHexFormGivesNoUrl) {
-    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", u"", u"0", u"852", u"now", u"s"), std::nullopt);
-    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32768, u'x'), u"", u"852",
-                                  u"now", u"s"),
-              std::nullopt);
+    EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(u"", u"0")), std::nullopt);
+    EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(std::u16string(32768, u'x'), u"")), std::nullopt);
 }
 
 struct QueryValueCase {
@@ -135,20 +144,18 @@ std::string Repeated(std::string_view piece, std::size_t times) {
 }
 
 TEST(RequestUrl, LongestEncodedContentIsBuiltWhole) {
-    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", std::u16string(32767, u'\u85CD'), u"0", u"852",
-                                  u"now", u"s"),
+    EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(std::u16string(32767, u'\u85CD'), u"0")),
               "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p&content=" +
                   Repeated("85CD", 32767) + "&langeng=0&recipient=852&dos=now&senderid=s");
 }
 
 TEST(RequestUrl, HexContentTravelsUnchanged) {
-    EXPECT_EQ(gateway::SendSmsUrl(Base, u"u", u"p", u"Quillmere SMS Testing 123, \u85CD", u"0",
-                                  u"1", u"now", u"s"),
+    EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(u"Quillmere SMS Testing 123, \u85CD", u"0")),
               "https://gw.example/zibweb/f_sendsms.aspx?username=u&password=p"
               "&content=005100750069006C006C006D0065007200650020"
               "0053004D005300200054006500730074"
               "0069006E006700200031003200330"
-              "02C002085CD&langeng=0&recipient=1&dos=now&senderid=s");
+              "02C002085CD&langeng=0&recipient=852&dos=now&senderid=s");
 }
 
 } // namespace

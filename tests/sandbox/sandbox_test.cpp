@@ -1,7 +1,8 @@
 #include "running_sandbox.h"
 
 #include "gateway/gateway_client.h"
-#include "gateway/http_request.h"
+#include "gateway/http_get.h"
+#include "gateway/reply_text.h"
 
 #include "case_name.h"
 
@@ -21,7 +22,7 @@ using sandboxtest::RunningSandbox;
 // One call of the client library against the sandbox.
 using Call = std::function<gateway::GatewayResult(const RunningSandbox&)>;
 
-constexpr std::u16string_view Demo = u"demo";
+const std::u16string Demo = u"demo";
 constexpr std::u16string_view WindowContent = u"Quillmere SMS Testing 123, 藍柚測試";
 constexpr std::u16string_view WindowRecipients = u"85299887766,85299887765\r\n";
 constexpr std::u16string_view Later = u"2099-12-31 23:59";
@@ -31,10 +32,15 @@ gateway::GatewayClient ClientFor(const RunningSandbox& sandbox) {
 }
 
 Call Send(std::u16string content, std::u16string langeng, std::u16string recipient,
-          std::u16string dos = u"now", std::u16string password = std::u16string(Demo)) {
+          std::u16string dos = u"now", std::u16string password = Demo) {
     return [=](const RunningSandbox& sandbox) {
-        return ClientFor(sandbox).f_sendsms(Demo, password, content, langeng, recipient, dos,
-                                            u"quillmere");
+        return ClientFor(sandbox).f_sendsms({.username = Demo,
+                                             .password = password,
+                                             .content = content,
+                                             .langeng = langeng,
+                                             .recipient = recipient,
+                                             .dos = dos,
+                                             .senderid = u"quillmere"});
     };
 }
 
@@ -44,30 +50,32 @@ Call SendWindowDefaults(std::u16string dos = u"now") {
 
 Call Status(std::u16string smsdid) {
     return [=](const RunningSandbox& sandbox) {
-        return ClientFor(sandbox).f_getsmsdstatus(Demo, Demo, smsdid);
+        return ClientFor(sandbox).f_getsmsdstatus(
+            {.username = Demo, .password = Demo, .smsdid = smsdid});
     };
 }
 
-Call Credit(std::u16string password = std::u16string(Demo)) {
+Call Credit(std::u16string password = Demo) {
     return [=](const RunningSandbox& sandbox) {
-        return ClientFor(sandbox).f_getusercredit(Demo, password);
+        return ClientFor(sandbox).f_getusercredit({.username = Demo, .password = password});
     };
 }
 
 Call Queue() {
     return [](const RunningSandbox& sandbox) {
-        return ClientFor(sandbox).f_getserverqueue(Demo, Demo);
+        return ClientFor(sandbox).f_getserverqueue({.username = Demo, .password = Demo});
     };
 }
 
-// A request the client would never build, made with the client library's own HTTP request.
+// A request the client would never build, made with the client library's own GET.
 Call Raw(std::string target) {
     return [=](const RunningSandbox& sandbox) -> gateway::GatewayResult {
-        gateway::HttpRequest request;
-        if (!request.Open("get", sandbox.baseUrl() + target, false) || !request.send()) {
+        const std::optional<gateway::HttpReply> reply =
+            gateway::HttpGet(sandbox.baseUrl() + target);
+        if (!reply) {
             return std::nullopt;
         }
-        return request.responseText();
+        return gateway::DecodeReplyText(reply->body, reply->contentType);
     };
 }
 

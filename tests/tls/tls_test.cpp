@@ -72,7 +72,8 @@ TEST_P(CertificateCheck, ReplyArrivesOnlyOverAVerifiedConnection) {
     const gateway::GatewayClient client(server.baseUrl(row.host),
                                         Trusting(TrustedFile(row.trust, identity)));
 
-    const gateway::GatewayResult reply = client.f_getusercredit(u"alice", u"pw");
+    const gateway::GatewayResult reply =
+        client.f_getusercredit({.username = u"alice", .password = u"pw"});
 
     EXPECT_EQ(reply, row.succeeds ? gateway::GatewayResult(u"credit 42") : std::nullopt);
     EXPECT_EQ(requestsAnswered, row.succeeds ? 1 : 0);
@@ -107,7 +108,7 @@ TEST(TlsRedirect, HttpsToPlainHttpIsRefusedWithoutContactingTheTarget) {
                            });
     const gateway::GatewayClient client(server.baseUrl(), TrustingTheTestAuthority());
 
-    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), std::nullopt);
+    EXPECT_EQ(client.f_getusercredit({.username = u"alice", .password = u"pw"}), std::nullopt);
     EXPECT_EQ(redirectsSent.load(), 1); // the https exchange itself worked
     EXPECT_TRUE(plain.requests().empty());
 }
@@ -123,7 +124,7 @@ TEST(TlsRedirect, HttpsToHttpsIsFollowed) {
         });
     const gateway::GatewayClient client(server.baseUrl(), TrustingTheTestAuthority());
 
-    EXPECT_EQ(client.f_getusercredit(u"alice", u"pw"), u"credit 42");
+    EXPECT_EQ(client.f_getusercredit({.username = u"alice", .password = u"pw"}), u"credit 42");
 }
 
 } // namespace

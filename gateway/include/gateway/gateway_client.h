@@ -1,7 +1,8 @@
 #pragma once
 
 #include "gateway/gateway_config.h"
-#include "gateway/http_request.h"
+#include "gateway/http_get.h"
+#include "gateway/requests.h"
 
 #include <optional>
 #include <string>
@@ -20,15 +21,10 @@ public:
     explicit GatewayClient(std::string baseUrl = std::string(GatewayBaseUrl),
                            HttpOptions options = {});
 
-    GatewayResult f_sendsms(std::u16string_view username, std::u16string_view password,
-                            std::u16string_view content, std::u16string_view langeng,
-                            std::u16string_view recipient, std::u16string_view dos,
-                            std::u16string_view senderid) const;
-    GatewayResult f_getsmsdstatus(std::u16string_view username, std::u16string_view password,
-                                  std::u16string_view smsdid) const;
-    GatewayResult f_getusercredit(std::u16string_view username, std::u16string_view password) const;
-    GatewayResult f_getserverqueue(std::u16string_view username,
-                                   std::u16string_view password) const;
+    GatewayResult f_sendsms(const SendSmsRequest& request) const;
+    GatewayResult f_getsmsdstatus(const SmsdStatusRequest& request) const;
+    GatewayResult f_getusercredit(const UserCreditRequest& request) const;
+    GatewayResult f_getserverqueue(const ServerQueueRequest& request) const;
 
     const std::string& baseUrl() const { return baseUrl_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gateway/requests.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -28,17 +30,11 @@ std::string BuildRequestUrl(std::string_view baseUrl, std::string_view function,
 std::optional<std::u16string> SendSmsContent(std::u16string_view content,
                                              std::u16string_view langeng);
 
-// One builder per gateway function; the inputs come in query order. Only the send request can
-// fail (content that has no hex form).
-std::optional<std::string> SendSmsUrl(std::string_view baseUrl, std::u16string_view username,
-                                      std::u16string_view password, std::u16string_view content,
-                                      std::u16string_view langeng, std::u16string_view recipient,
-                                      std::u16string_view dos, std::u16string_view senderid);
-std::string SmsdStatusUrl(std::string_view baseUrl, std::u16string_view username,
-                          std::u16string_view password, std::u16string_view smsdid);
-std::string UserCreditUrl(std::string_view baseUrl, std::u16string_view username,
-                          std::u16string_view password);
-std::string ServerQueueUrl(std::string_view baseUrl, std::u16string_view username,
-                           std::u16string_view password);
+// One builder per gateway function, which alone knows its query keys and their order. Only the
+// send request can fail (content that has no hex form).
+std::optional<std::string> RequestUrl(std::string_view baseUrl, const SendSmsRequest& request);
+std::string RequestUrl(std::string_view baseUrl, const SmsdStatusRequest& request);
+std::string RequestUrl(std::string_view baseUrl, const UserCreditRequest& request);
+std::string RequestUrl(std::string_view baseUrl, const ServerQueueRequest& request);
 
 } // namespace gateway

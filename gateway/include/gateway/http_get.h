@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace gateway {
 
@@ -24,25 +22,15 @@ struct HttpOptions {
     std::string caCertificateFile;
 };
 
-// A one-shot synchronous HTTP GET, shaped like the request component the gateway's own
-// samples use: Open, send, responseText. Each instance owns its connection handle.
-class HttpRequest {
-public:
-    explicit HttpRequest(HttpOptions options = {});
-    ~HttpRequest();
-    HttpRequest(const HttpRequest&) = delete;
-    HttpRequest& operator=(const HttpRequest&) = delete;
-
-    // Only a synchronous "get" is supported; anything else is refused.
-    bool Open(std::string_view method, std::string url, bool async);
-    // Performs the exchange without a body; false when no reply arrived.
-    bool send();
-    // The reply body of the last successful send, decoded to text.
-    std::optional<std::u16string> responseText() const;
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+// The final response of an exchange, as it arrived.
+struct HttpReply {
+    std::string body;
+    std::string contentType;
 };
+
+// One synchronous GET without a body, redirects followed (at most 5; from an https address only
+// to https). Nothing when no reply arrived within the options' limits or its framing is
+// ambiguous. A reply of any status counts.
+std::optional<HttpReply> HttpGet(const std::string& url, const HttpOptions& options = {});
 
 } // namespace gateway
