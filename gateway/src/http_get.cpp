@@ -1,14 +1,12 @@
 #include "gateway/http_get.h"
 
-#include "ascii_text.h"
 #include "curl_handle.h"
+#include "http_rules.h"
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace gateway {
 namespace {
@@ -35,83 +33,35 @@ std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* 
     return length;
 }
 
-std::optional<std::uint64_t> DecimalValue(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Whether each comma-separated element of a Content-Length value is a decimal length equal to
-// `length`; an unset `length` takes the first.
-bool AgreesWithLength(std::string_view values, std::optional<std::uint64_t>& length) {
-    for (std::size_t start = 0; start <= values.size();) {
-        const std::size_t comma = std::min(values.find(',', start), values.size());
-        const auto value = DecimalValue(TrimSpaces(values.substr(start, comma - start)));
-        if (!value || (length && *length != *value)) {
-            return false;
-        }
-        length = value;
-        start = comma + 1;
-    }
-    return true;
-}
-
-bool HasField(CURL* handle, const char* name) {
+// The values of every field of the given name in the response being received.
+std::vector<std::string> FieldValues(CURL* handle, const char* name) {
+    std::vector<std::string> values;
     curl_header* header = nullptr;
-    return curl_easy_header(handle, name, 0, CURLH_HEADER, CurrentResponse, &header) == CURLHE_OK;
-}
-
-// Whether every Content-Length of the current response, if it has any, names one length; repeats
-// of one value are fine.
-bool HasOneContentLength(CURL* handle) {
-    constexpr const char* Field = "Content-Length";
-    curl_header* header = nullptr;
-    if (curl_easy_header(handle, Field, 0, CURLH_HEADER, CurrentResponse, &header) != CURLHE_OK) {
-        return true;
-    }
-    const std::size_t fields = header->amount;
-    std::optional<std::uint64_t> length;
-    for (std::size_t index = 0; index < fields; ++index) {
-        if (curl_easy_header(handle, Field, index, CURLH_HEADER, CurrentResponse, &header) !=
-                CURLHE_OK ||
-            !AgreesWithLength(header->value, length)) {
-            return false;
+    for (std::size_t index = 0; index == 0 || index < header->amount; ++index) {
+        if (curl_easy_header(handle, name, index, CURLH_HEADER, CurrentResponse, &header) !=
+            CURLHE_OK) {
+            break;
         }
+        values.emplace_back(header->value);
     }
-    return true;
-}
-
-// A body's end must follow from its head alone. Content-Length values that differ leave it
-// unknown (RFC 9110, 8.6), and a Transfer-Encoding beside a Content-Length is the shape of request
-// smuggling (RFC 9112, 6.3): both are refused rather than resolved one way.
-bool HasUnambiguousFraming(CURL* handle) {
-    const bool bothFramings =
-        HasField(handle, "Transfer-Encoding") && HasField(handle, "Content-Length");
-    return !bothFramings && HasOneContentLength(handle);
+    return values;
 }
 
 // Ours, not libcurl's: libcurl 7.88 reads the first of disagreeing Content-Length values and lets
-// a Transfer-Encoding override a Content-Length, on every hop. So each response's head is checked
-// as it ends, before its body is read or its redirect followed; a refusal fails the transfer.
+// a Transfer-Encoding override a Content-Length, on every hop; the raw exchanges
+// DisagreeingLengths... and ChunkedWithALength... of the tests are answered without this check.
+// So each response's head is checked as it ends, before its body is read or its redirect
+// followed; a refusal fails the transfer.
 std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* handle) {
     const std::size_t length = size * count;
     const std::string_view line(data, length);
-    const bool headEnds = line == "\r\n" || line == "\n";
-    return headEnds && !HasUnambiguousFraming(static_cast<CURL*>(handle)) ? 0 : length;
-}
-
-// From an https address, redirects may lead to https only.
-const char* RedirectProtocols(std::string_view url) {
-    constexpr std::string_view Https = "https://";
-    const bool https =
-        url.size() >= Https.size() &&
-        std::ranges::equal(url.substr(0, Https.size()), Https,
-                           [](char c, char lower) { return AsciiLower(c) == lower; });
-    return https ? "https" : "http,https";
+    if (line != "\r\n" && line != "\n") {
+        return length;
+    }
+    auto* curl = static_cast<CURL*>(handle);
+    const bool unambiguous = HasUnambiguousFraming(!FieldValues(curl, "Transfer-Encoding").empty(),
+                                                   FieldValues(curl, "Content-Length"));
+    return unambiguous ? length : 0;
 }
 
 template <typename Value> bool Set(CURL* handle, CURLoption option, Value value) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -97,6 +98,40 @@ INSTANTIATE_TEST_SUITE_P(
                     LangengCase{"Han", u"0", u"\u85CD\u67DA", "&content=85CD67DA&langeng=0"}),
     testsupport::CaseName{});
 
+template <typename Char> std::basic_string<Char> Repeated(const Char* piece, std::size_t times) {
+    std::basic_string<Char> text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+struct ContentCase {
+    const char* name;
+    std::u16string content;
+    std::u16string langeng;
+    std::optional<std::u16string> sent;
+};
+
+class SendSmsContentTable : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(SendSmsContentTable, AsTypedOnlyForExactlyOneElseHex) {
+    EXPECT_EQ(gateway::SendSmsContent(GetParam().content, GetParam().langeng), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SendSmsContentTable,
+    testing::Values(
+        ContentCase{"One", u"Hi", u"1", u"Hi"}, ContentCase{"Zero", u"Hi", u"0", u"00480069"},
+        ContentCase{"OneWithASpace", u"Hi", u"1 ", u"00480069"},
+        ContentCase{"Two", u"Hi", u"2", u"00480069"}, ContentCase{"EmptyAsTyped", u"", u"1", u""},
+        ContentCase{"EmptyAsHex", u"", u"0", std::nullopt},
+        ContentCase{"LongestAsHex", std::u16string(32767, u'a'), u"0", Repeated(u"0061", 32767)},
+        ContentCase{"TooLongForHex", std::u16string(32768, u'a'), u"0", std::nullopt},
+        ContentCase{"TooLongForHexAsTyped", std::u16string(32768, u'a'), u"1",
+                    std::u16string(32768, u'a')}),
+    testsupport::CaseName{});
+
 TEST(RequestUrl, EncodedContentThatHasNoHexFormGivesNoUrl) {
     EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(u"", u"0")), std::nullopt);
     EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(std::u16string(32768, u'x'), u"")), std::nullopt);
@@ -134,14 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
         QueryValueCase{"LoneLowSurrogate", u"\xDE00z", "%EF%BF%BDz"},
         QueryValueCase{"Empty", u"", ""}),
     testsupport::CaseName{});
-
-std::string Repeated(std::string_view piece, std::size_t times) {
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
 
 TEST(RequestUrl, LongestEncodedContentIsBuiltWhole) {
     EXPECT_EQ(gateway::RequestUrl(Base, ShortSend(std::u16string(32767, u'\u85CD'), u"0")),
