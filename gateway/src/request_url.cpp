@@ -37,6 +37,13 @@ void AppendEscapedUtf8(std::string& out, char32_t codePoint) {
     }
 }
 
+// The URL of a function whose request is the account's credentials alone.
+std::string CredentialsOnlyUrl(std::string_view baseUrl, std::string_view function,
+                               std::u16string_view username, std::u16string_view password) {
+    const std::array<QueryPair, 2> pairs{{{"username", username}, {"password", password}}};
+    return BuildRequestUrl(baseUrl, function, pairs);
+}
+
 } // namespace
 
 std::string_view HostOfBaseUrl(std::string_view baseUrl) {
@@ -111,15 +118,11 @@ std::string RequestUrl(std::string_view baseUrl, const SmsdStatusRequest& reques
 }
 
 std::string RequestUrl(std::string_view baseUrl, const UserCreditRequest& request) {
-    const std::array<QueryPair, 2> pairs{
-        {{"username", request.username}, {"password", request.password}}};
-    return BuildRequestUrl(baseUrl, "f_getusercredit", pairs);
+    return CredentialsOnlyUrl(baseUrl, "f_getusercredit", request.username, request.password);
 }
 
 std::string RequestUrl(std::string_view baseUrl, const ServerQueueRequest& request) {
-    const std::array<QueryPair, 2> pairs{
-        {{"username", request.username}, {"password", request.password}}};
-    return BuildRequestUrl(baseUrl, "f_getserverqueue", pairs);
+    return CredentialsOnlyUrl(baseUrl, "f_getserverqueue", request.username, request.password);
 }
 
 } // namespace gateway
