@@ -5,7 +5,7 @@
 // such click against before it.
 #include "bench_table.h"
 #include "gateway/gateway_client.h"
-#include "gateway/http_request.h"
+#include "gateway/http_get.h"
 #include "gateway/reply_text.h"
 #include "loopback_server.h"
 #include "main_window.h"
