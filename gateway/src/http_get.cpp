@@ -21,8 +21,11 @@ bool InitialiseCurlOnce() {
     return initialised;
 }
 
-// Returning less than it was given makes libcurl fail the transfer. libcurl hands over the body
-// of the final response only, not those of the redirects it follows.
+// Ours as well: libcurl 7.88's CURLOPT_MAXFILESIZE judges a declared Content-Length only, so a
+// chunked or until-close body is held to the limit here (the tests' ChunkedOneByteOver and
+// UntilCloseOneByteOver get a reply without it). Returning less than it was given makes libcurl
+// fail the transfer. libcurl hands over the final response's body only, not those of the
+// redirects it follows.
 std::size_t AppendToBody(char* data, std::size_t size, std::size_t count, void* body) {
     auto* text = static_cast<std::string*>(body);
     const std::size_t length = size * count;
@@ -48,10 +51,10 @@ std::vector<std::string> FieldValues(CURL* handle, const char* name) {
 }
 
 // Ours, not libcurl's: libcurl 7.88 reads the first of disagreeing Content-Length values and lets
-// a Transfer-Encoding override a Content-Length, on every hop; the raw exchanges
-// DisagreeingLengths... and ChunkedWithALength... of the tests are answered without this check.
-// So each response's head is checked as it ends, before its body is read or its redirect
-// followed; a refusal fails the transfer.
+// a Transfer-Encoding override a Content-Length, on every hop (the tests' raw exchanges
+// DisagreeingLengths... and ChunkedWithALength... get a reply without this check). So each
+// response's head is checked as it ends, before its body is read or its redirect followed; a
+// refusal fails the transfer.
 std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* handle) {
     const std::size_t length = size * count;
     const std::string_view line(data, length);
