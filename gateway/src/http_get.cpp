@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,23 @@ std::vector<std::string> FieldValues(CURL* handle, const char* name) {
     return values;
 }
 
+// Ours as well: the redirect protocols apply to the whole transfer, so an http address that
+// led to https could lead back to http (the test HttpToHttpsToHttpIsRefused gets a reply without
+// this check).
+bool RedirectsDownFromHttps(CURL* handle) {
+    long status = 0;
+    char* url = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
+        return true;
+    }
+    const bool redirect = status >= 300 && status < 400;
+    return redirect &&
+           std::ranges::any_of(FieldValues(handle, "Location"), [url](const std::string& location) {
+               return StepsDownFromHttps(url, location);
+           });
+}
+
 // Ours, not libcurl's: libcurl 7.88 reads the first of disagreeing Content-Length values and lets
 // a Transfer-Encoding override a Content-Length, on every hop (the tests' raw exchanges
 // DisagreeingLengths... and ChunkedWithALength... get a reply without this check). So each
@@ -64,7 +82,7 @@ std::size_t CheckHead(char* data, std::size_t size, std::size_t count, void* han
     auto* curl = static_cast<CURL*>(handle);
     const bool unambiguous = HasUnambiguousFraming(!FieldValues(curl, "Transfer-Encoding").empty(),
                                                    FieldValues(curl, "Content-Length"));
-    return unambiguous ? length : 0;
+    return unambiguous && !RedirectsDownFromHttps(curl) ? length : 0;
 }
 
 template <typename Value> bool Set(CURL* handle, CURLoption option, Value value) {

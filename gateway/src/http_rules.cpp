@@ -51,13 +51,23 @@ bool HasUnambiguousFraming(bool hasTransferEncoding, std::span<const std::string
     return ContentLengthsAgree(contentLengths);
 }
 
+namespace {
+
+bool StartsWithInAnyCase(std::string_view text, std::string_view lowerPrefix) {
+    return text.size() >= lowerPrefix.size() &&
+           std::ranges::equal(text.substr(0, lowerPrefix.size()), lowerPrefix,
+                              [](char c, char lower) { return AsciiLower(c) == lower; });
+}
+
+} // namespace
+
 const char* RedirectProtocols(std::string_view url) {
-    constexpr std::string_view Https = "https://";
-    const bool https =
-        url.size() >= Https.size() &&
-        std::ranges::equal(url.substr(0, Https.size()), Https,
-                           [](char c, char lower) { return AsciiLower(c) == lower; });
-    return https ? "https" : "http,https";
+    return StartsWithInAnyCase(url, "https://") ? "https" : "http,https";
+}
+
+bool StepsDownFromHttps(std::string_view from, std::string_view location) {
+    return StartsWithInAnyCase(from, "https://") &&
+           StartsWithInAnyCase(TrimSpaces(location), "http:");
 }
 
 } // namespace gateway

@@ -23,4 +23,9 @@ bool HasUnambiguousFraming(bool hasTransferEncoding, std::span<const std::string
 // only, so that https is never left for http.
 const char* RedirectProtocols(std::string_view url);
 
+// Whether a redirect from `from` to `location` would leave https for plain http. libcurl's
+// redirect protocols are fixed for the whole transfer, so an http address that led to https
+// could otherwise lead back to http.
+bool StepsDownFromHttps(std::string_view from, std::string_view location);
+
 } // namespace gateway

@@ -71,4 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{"Empty", "", "http,https"}),
     testsupport::CaseName{});
 
+struct StepDownCase {
+    std::string name;
+    std::string from;
+    std::string location;
+    bool stepsDown;
+};
+
+class StepDownTable : public testing::TestWithParam<StepDownCase> {};
+
+TEST_P(StepDownTable, OnlyHttpsToPlainHttpStepsDown) {
+    EXPECT_EQ(gateway::StepsDownFromHttps(GetParam().from, GetParam().location),
+              GetParam().stepsDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hops, StepDownTable,
+    testing::Values(StepDownCase{"HttpsToHttp", "https://a.example/x", "http://b.example/", true},
+                    StepDownCase{"HttpsToHttpInCapitals", "HTTPS://a.example/x", "HTTP://b/", true},
+                    StepDownCase{"HttpsToHttpAfterSpaces", "https://a/x", "  http://b/", true},
+                    StepDownCase{"HttpsToHttps", "https://a/x", "https://b/", false},
+                    StepDownCase{"HttpsToARelativePath", "https://a/x", "/moved", false},
+                    StepDownCase{"HttpsToAPathStartingHttp", "https://a/x", "http-status", false},
+                    StepDownCase{"HttpsToSchemeRelative", "https://a/x", "//b/moved", false},
+                    StepDownCase{"HttpToHttp", "http://a/x", "http://b/", false},
+                    StepDownCase{"HttpToHttps", "http://a/x", "https://b/", false}),
+    testsupport::CaseName{});
+
 } // namespace

@@ -113,6 +113,27 @@ TEST(TlsRedirect, HttpsToPlainHttpIsRefusedWithoutContactingTheTarget) {
     EXPECT_TRUE(plain.requests().empty());
 }
 
+// libcurl fixes the protocols a redirect may use for the whole transfer, from the first address.
+TEST(TlsRedirect, HttpToHttpsToHttpIsRefused) {
+    testsupport::LoopbackServer last;
+    last.setReply({200, "credit 42"});
+    const std::string lastUrl = last.baseUrl() + CreditPath;
+    const TlsServer secure(Certificates().trusted(),
+                           [&](const httplib::Request&, httplib::Response& response) {
+                               response.set_redirect(lastUrl);
+                           });
+    const std::string secureUrl = secure.baseUrl() + CreditPath;
+    testsupport::LoopbackServer first;
+    first.setHandler([&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(secureUrl);
+    });
+    const gateway::GatewayClient client(first.baseUrl(), TrustingTheTestAuthority());
+
+    EXPECT_EQ(client.f_getusercredit({.username = u"alice", .password = u"pw"}), std::nullopt);
+    EXPECT_EQ(first.requests().size(), 1U);
+    EXPECT_TRUE(last.requests().empty());
+}
+
 TEST(TlsRedirect, HttpsToHttpsIsFollowed) {
     const TlsServer server(
         Certificates().trusted(), [](const httplib::Request& request, httplib::Response& response) {
