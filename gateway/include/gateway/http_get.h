@@ -28,7 +28,7 @@ struct HttpReply {
     std::string contentType;
 };
 
-// One synchronous GET without a body, redirects followed (at most 5; from an https address only
+// One synchronous GET without a body, redirects followed (at most 5; once at https, only
 // to https). Nothing when no reply arrived within the options' limits or its framing is
 // ambiguous. A reply of any status counts.
 std::optional<HttpReply> HttpGet(const std::string& url, const HttpOptions& options = {});
