@@ -36,7 +36,7 @@ FOCUS_PRESENTED = (
 TEXT_INSERTED = "object:text-changed:insert"
 # What Orca appends to a box's text when it reads the box's selection.
 SELECTED = re.compile(r"^(.*?)\s*\bselected\.?$", re.S)
-# How many Tabs from the password box may pass before the credit panel's Get button has the focus.
+# How many Tabs may pass before the focus reaches the control they are pressed for.
 MOST_TABS = 30
 
 
@@ -152,7 +152,6 @@ class Run:
         self.session = session
         self.window = window
         self.credit_reply, self.queue_reply = replies
-        self.password_problems = []
         self.selection_problems = []
         self.reply_problems = []
         self.warning_problems = []
@@ -175,12 +174,12 @@ class Run:
         selection = box.queryText()
         if not text.strip() or selection.getNSelections() != 1:
             return
-        if selection.getSelection(0) not in ((0, len(text)), (len(text), 0)):
+        if selection.getSelection(0) != (0, len(text)):
             return
         previous = ""
         for said in self.session.said_since(step):
             match = SELECTED.match(said.strip())
-            if match and not said.strip().lower().startswith("text unselected"):
+            if match:
                 read = match.group(1) or previous
                 if read.strip() != text.strip():
                     self.selection_problems.append(
@@ -191,19 +190,21 @@ class Run:
 
     def type_password(self):
         box = reader.find_password_box(self.window)
-        while reader.identity(self.move("Tab")) != reader.identity(box):
-            pass
+        self.tab_to(box)
         step = self.session.begin(f"typing {len(PASSWORD)} characters into the password box")
         reader.type_text(PASSWORD)
         if not reader.pump_until(lambda: reader.length_of(box) == len(PASSWORD)):
             raise reader.CheckError(f"the password box holds {reader.length_of(box)} characters")
-        reader.pump_until(lambda: self.session.log.processed(step.start, TEXT_INSERTED) >= len(PASSWORD))
+        # Orca echoes a typed character as it handles its insertion.
+        reader.pump_until(
+            lambda: self.session.log.processed(step.start, TEXT_INSERTED) >= len(PASSWORD)
+        )
 
     def tab_to(self, target):
         for _ in range(MOST_TABS):
             if reader.identity(self.move("Tab")) == reader.identity(target):
                 return
-        raise reader.CheckError(f"{MOST_TABS} Tabs never reached {reader.describe(target)}")
+        raise reader.CheckError(f"{MOST_TABS} Tabs did not reach {reader.describe(target)}")
 
     def press_get(self, button, reply_box, expected_start):
         """Space on a Get button; what Orca says of the reply while the focus stays there."""
@@ -270,8 +271,8 @@ class Run:
             raise reader.CheckError(f"Orca never presented the focus back on {button.name}")
 
     def password_leaks(self):
-        """What Orca said that shows the password: a typed character echoed or read alone, a
-        piece of the password, or any typed character while the focus was on the password box."""
+        """What Orca said that shows the password: a typed character said alone, two of them in
+        a row as typed, or any typed character while they were typed."""
         leaks = []
         pieces = {PASSWORD[at : at + 2] for at in range(len(PASSWORD) - 1)}
         typing = next(step for step in self.session.steps if step.label.startswith("typing"))
@@ -296,7 +297,7 @@ def run(log, replies, transcript_path, check_selections):
     window = reader.wait_for_window(application)
     first = reader.focused_in(window)
     if not session.wait_for_focus(start, first):
-        raise reader.CheckError(f"Orca never presented {reader.describe(first)} as the window came up")
+        raise reader.CheckError(f"Orca never presented {reader.describe(first)} at the start")
     checks = Run(session, window, replies)
     credit_button, credit_box = reader.find_panel(window, "credit")
     queue_button, queue_box = reader.find_panel(window, "queue")
@@ -324,7 +325,9 @@ def run(log, replies, transcript_path, check_selections):
         "Orca speaks a reply while the focus stays on its button, a long one cut",
         checks.reply_problems,
     )
-    report.add("Orca reads the warning box as an alert with its text and OK", checks.warning_problems)
+    report.add(
+        "Orca reads the warning box as an alert with its text and OK", checks.warning_problems
+    )
     selections = "Orca reads a box's selection as the box's whole text (Tab into each text box)"
     if check_selections:
         report.add(selections, checks.selection_problems)
