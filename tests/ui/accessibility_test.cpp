@@ -457,12 +457,13 @@ void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt_data() {
     }
     const QByteArray accentAtTheCut = QByteArray(142, 'x') + "e\xcc\x81" + QByteArray(60, 'y');
     const QByteArray longest = QByteArray(150, 'z');
+    static constexpr char WithControls[] = "OK\0\t120000\x1b done";
 
     QTest::newRow("short") << QByteArray("credit: 100") << QStringLiteral("credit: 100");
     QTest::newRow("line breaks around it")
         << QByteArray("\r\nOK 120000\r\n\r\n") << QStringLiteral("OK 120000");
     QTest::newRow("tabs and control characters between words")
-        << QByteArray("OK\0\t120000\x1b done", 18) << QStringLiteral("OK 120000 done");
+        << QByteArray(WithControls, sizeof WithControls - 1) << QStringLiteral("OK 120000 done");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("empty reply");
     QTest::newRow("only line breaks") << QByteArray("\r\n\r\n") << QStringLiteral("empty reply");
     QTest::newRow("as long as is spoken") << longest << QString::fromLatin1(longest);
