@@ -257,7 +257,7 @@ def start_window(helpers, env, window_host, replies):
 def run_checks(script, arguments, env):
     """Runs a checks script of this folder with this run's environment; its exit status."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), script)
-    argv = [sys.executable, path, *arguments]
+    argv = [sys.executable, "-B", path, *arguments]
     return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, check=False).returncode
 
 
