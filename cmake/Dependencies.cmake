@@ -3,6 +3,9 @@
 # libcurl and iconv are looked up by the gateway library itself.
 if(ZIBSMS_BUILD_WINDOW)
     set(zibsms_qt_components Widgets)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        list(APPEND zibsms_qt_components DBus)
+    endif()
     if(ZIBSMS_BUILD_TESTS)
         list(APPEND zibsms_qt_components Test)
     endif()

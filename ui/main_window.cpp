@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "accessibility.h"
+#include "announcer.h"
 #include "blocking_call.h"
 #include "gateway/request_url.h"
 #include "panels.h"
@@ -316,6 +317,7 @@ void frmMain::run(const Panel& panel, ResultBox* resultBox) {
         return;
     }
     resultBox->showReply(QString::fromStdU16String(*reply));
+    AnnounceReply(resultBox, resultBox->text());
 }
 
 } // namespace ui

@@ -49,10 +49,10 @@ class SetupError(Exception):
     """The desktop could not be set up: the checks never ran."""
 
 
-def missing_requirements():
+def missing_requirements(programs):
     missing = [
         f"{program} (Debian package {package})"
-        for program, package in REQUIRED_PROGRAMS.items()
+        for program, package in programs.items()
         if shutil.which(program) is None
     ]
     if importlib.util.find_spec("pyatspi") is None:
@@ -245,18 +245,19 @@ def start_desktop(helpers, env):
     )
 
 
-def start_window(helpers, env, window_host):
+def start_window(helpers, env, window_host, replies):
     window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     if "ASAN_OPTIONS" in env:
         # libxkbcommon-x11, which only the xcb platform loads, copies keymap names out of X
         # replies with strndup: valid, but not terminated as the strict string check wants.
         window_env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"] + ":strict_string_checks=0"
-    helpers.start("window", [window_host, "-platform", "xcb", CANNED_REPLY], window_env)
+    helpers.start("window", [window_host, "-platform", "xcb", *replies], window_env)
 
 
-def run_checks(env, dump):
-    checks = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_reader_checks.py")
-    argv = [sys.executable, checks, "--reply", CANNED_REPLY] + (["--dump"] if dump else [])
+def run_checks(script, arguments, env):
+    """Runs a checks script of this folder with this run's environment; its exit status."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), script)
+    argv = [sys.executable, "-B", path, *arguments]
     return subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, check=False).returncode
 
 
@@ -279,16 +280,9 @@ def stop_on_signals():
         signal.signal(signum, leave)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--dump", action="store_true", help="print the tree and every event")
-    parser.add_argument("window_host", help="the atspi_window_host program")
-    args = parser.parse_args()
-
-    missing = missing_requirements()
-    if missing:
-        print("FAIL: this test needs " + "; ".join(missing) + ". tools/install-deps installs them.")
-        return 1
+def run_on_desktop(window_host, replies, checks, before_window=None):
+    """Sets up the private desktop, calls before_window(helpers, env) if given, starts the
+    window answered by the replies in turn, and returns checks(helpers, env)'s exit status."""
     stop_on_signals()
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     with tempfile.TemporaryDirectory(prefix="zibsms-atspi-") as folder:
@@ -296,8 +290,10 @@ def main():
         try:
             env = private_environment(folder)
             start_desktop(helpers, env)
-            start_window(helpers, env, args.window_host)
-            status = run_checks(env, args.dump)
+            if before_window is not None:
+                before_window(helpers, env)
+            start_window(helpers, env, window_host, replies)
+            status = checks(helpers, env)
             if status != 0:
                 print_window_output(helpers)
             return status
@@ -306,6 +302,24 @@ def main():
             return 1
         finally:
             helpers.stop_all()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--dump", action="store_true", help="print the tree and every event")
+    parser.add_argument("window_host", help="the atspi_window_host program")
+    args = parser.parse_args()
+
+    missing = missing_requirements(REQUIRED_PROGRAMS)
+    if missing:
+        print("FAIL: this test needs " + "; ".join(missing) + ". tools/install-deps installs them.")
+        return 1
+    arguments = ["--reply", CANNED_REPLY] + (["--dump"] if args.dump else [])
+    return run_on_desktop(
+        args.window_host,
+        [CANNED_REPLY],
+        lambda _helpers, env: run_checks("screen_reader_checks.py", arguments, env),
+    )
 
 
 if __name__ == "__main__":

@@ -424,21 +424,15 @@ def find_password_box(window):
     return boxes[0]
 
 
-def find_credit_panel(window):
-    """The panel whose name speaks of credit and which holds a push button."""
+def find_panel(window, word):
+    """The panel whose name holds the word, and its one push button and one text box."""
     for accessible in walk(window):
-        buttons = [
-            child
-            for child in accessible
-            if child is not None and child.getRole() == pyatspi.ROLE_PUSH_BUTTON
-        ]
-        if "credit" in (accessible.name or "").lower() and len(buttons) == 1:
-            boxes = [
-                child for child in accessible if child is not None and "Text" in interfaces(child)
-            ]
-            if len(boxes) == 1:
-                return buttons[0], boxes[0]
-    raise CheckError("no panel named for the credit with one push button and one text box")
+        children = [child for child in accessible if child is not None]
+        buttons = [child for child in children if child.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        boxes = [child for child in children if "Text" in interfaces(child)]
+        if word in (accessible.name or "").lower() and len(buttons) == 1 and len(boxes) == 1:
+            return buttons[0], boxes[0]
+    raise CheckError(f"no panel named for {word!r} with one push button and one text box")
 
 
 def frame_problems(window):
@@ -507,7 +501,7 @@ def clipboard_leaks(box, window, leaks):
 
 def reply_problems(window, reply):
     """Space on the credit panel's Get, then Tab: the focused object must read the reply."""
-    button, reply_box = find_credit_panel(window)
+    button, reply_box = find_panel(window, "credit")
     if not focus(button):
         return [f"the Get button ({describe(button)}) did not take the focus"]
     press("key", "space")

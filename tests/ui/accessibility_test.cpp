@@ -43,6 +43,8 @@ QString TextCarriedBy(QAccessibleEvent* event) {
     }
     case QAccessible::ValueChanged:
         return static_cast<QAccessibleValueChangeEvent*>(event)->value().toString();
+    case QAccessible::DescriptionChanged:
+        return event->accessibleInterface()->text(QAccessible::Description);
     default:
         return {};
     }
@@ -222,6 +224,9 @@ private slots:
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
     void noTypedPasswordCharacterReachesAnAccessibilityClient();
     void replyReachesAccessibilityClients();
+    void replyIsAnnouncedFromTheButtonThatAskedForIt_data();
+    void replyIsAnnouncedFromTheButtonThatAskedForIt();
+    void failureIsLeftToTheWarningBox();
     void textQueriesAnswerAtEveryOffset_data();
     void textQueriesAnswerAtEveryOffset();
     void passwordQueriesAnswerWithItsMask();
@@ -427,6 +432,77 @@ void AccessibilityTest::replyReachesAccessibilityClients() {
     QCOMPARE(inserted->text, QStringLiteral("credit: 100"));
     QCOMPARE(AccessibleOf(window, QStringLiteral("txtf_getusercredit"))->text(QAccessible::Value),
              QStringLiteral("credit: 100"));
+}
+
+// The descriptions that clients were told of, each with its object: how a reply is announced.
+QStringList DescriptionsSeen() {
+    QStringList said;
+    for (const SeenEvent& event : Seen) {
+        if (event.type == QAccessible::DescriptionChanged) {
+            said << event.object + QStringLiteral(": ") + event.text;
+        }
+    }
+    return said;
+}
+
+// The focus stays on the button, and for the moment of one event the button's description is
+// the reply as a screen reader should speak it: its words, a long one cut with a sign that it
+// goes on. Then the button's own description is back.
+void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("spoken");
+    QByteArray queue = "queue: 42 messages\r\n";
+    for (int message = 1; message <= 42; ++message) {
+        queue += "message " + QByteArray::number(message) + ": waiting for 2031-01-01 00:00\r\n";
+    }
+    const QByteArray accentAtTheCut = QByteArray(142, 'x') + "e\xcc\x81" + QByteArray(60, 'y');
+    const QByteArray longest = QByteArray(150, 'z');
+    static constexpr char WithControls[] = "OK\0\t120000\x1b done";
+
+    QTest::newRow("short") << QByteArray("credit: 100") << QStringLiteral("credit: 100");
+    QTest::newRow("line breaks around it")
+        << QByteArray("\r\nOK 120000\r\n\r\n") << QStringLiteral("OK 120000");
+    QTest::newRow("tabs and control characters between words")
+        << QByteArray(WithControls, sizeof WithControls - 1) << QStringLiteral("OK 120000 done");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty reply");
+    QTest::newRow("only line breaks") << QByteArray("\r\n\r\n") << QStringLiteral("empty reply");
+    QTest::newRow("as long as is spoken") << longest << QString::fromLatin1(longest);
+    QTest::newRow("long, cut after a word")
+        << queue
+        << QStringLiteral("queue: 42 messages message 1: waiting for 2031-01-01 00:00 message 2: "
+                          "waiting for 2031-01-01 00:00 message 3: waiting for 2031-01-01 00:00 "
+                          "… more");
+    QTest::newRow("one long word, cut between characters")
+        << accentAtTheCut << QString(142, u'x') + QStringLiteral(" … more");
+}
+
+void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, spoken);
+    const ListeningClient client;
+    LoopbackServer server;
+    server.setReply({200, reply.toStdString()});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7#Vx"));
+    QPushButton* button = Button(window, QStringLiteral("cmdf_getusercredit"));
+    Seen.clear();
+    QVERIFY(!ClickAndCloseWarning(button).shown);
+    QCOMPARE(QApplication::focusWidget(), button);
+    QCOMPARE(DescriptionsSeen(), QStringList({QStringLiteral("cmdf_getusercredit: ") + spoken,
+                                              QStringLiteral("cmdf_getusercredit: ")}));
+    QCOMPARE(button->accessibleDescription(), QString());
+}
+
+// The warning box is what a screen reader reads then; nothing is announced besides.
+void AccessibilityTest::failureIsLeftToTheWarningBox() {
+    const ListeningClient client;
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    Seen.clear();
+    QVERIFY(ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    QCOMPARE(DescriptionsSeen(), QStringList());
 }
 
 void AccessibilityTest::textQueriesAnswerAtEveryOffset_data() {
