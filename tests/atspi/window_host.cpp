@@ -3,7 +3,7 @@
 
 #include "main_window.h"
 
-#include <gateway/http_request.h>
+#include <gateway/http_get.h>
 #include <zibsms/version.h>
 
 #include <QApplication>
