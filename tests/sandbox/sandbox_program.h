@@ -2,7 +2,11 @@
 
 #include "child_process.h"
 
+#include <netinet/in.h>
+
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +38,42 @@ private:
     ChildProcess process_;
     int port_ = 0;
 };
+
+sockaddr_in LoopbackAddress(int port);
+
+// Something that holds a port on 127.0.0.1 while a test runs.
+class PortHolder {
+public:
+    virtual ~PortHolder() = default;
+    virtual int port() const = 0;
+};
+
+// A socket listening on 127.0.0.1 at a free port that never accepts a connection, with the given
+// SOL_SOCKET options turned on and the given backlog of connections waiting to be accepted.
+class Listener : public PortHolder {
+public:
+    explicit Listener(const std::vector<int>& options = {}, int backlog = 1);
+    ~Listener() override;
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    int port() const override { return port_; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+// One row of a table of port holders.
+struct TakenPortRow {
+    std::string name;
+    std::function<std::unique_ptr<PortHolder>()> hold;
+};
+
+template <typename Holder, typename... Arguments>
+std::function<std::unique_ptr<PortHolder>()> Hold(Arguments... arguments) {
+    return [=] { return std::make_unique<Holder>(arguments...); };
+}
 
 // A TCP connection to 127.0.0.1, closed when destroyed.
 class Connection {

@@ -3,18 +3,14 @@
 
 #include "case_name.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,50 +19,16 @@
 namespace {
 
 using sandboxtest::ChildProcess;
+using sandboxtest::Hold;
+using sandboxtest::Listener;
 using sandboxtest::NumberIn;
 using sandboxtest::Patience;
+using sandboxtest::PortHolder;
 using sandboxtest::SandboxProgram;
+using sandboxtest::TakenPortRow;
 
 const std::string& Program = sandboxtest::SandboxPath;
 const std::string ScriptCommand = ZIBSMS_SCRIPT_COMMAND;
-
-// Something that holds a port on 127.0.0.1 while a test runs.
-class PortHolder {
-public:
-    virtual ~PortHolder() = default;
-    virtual int port() const = 0;
-};
-
-// A listening socket with the given SOL_SOCKET options turned on.
-class Listener : public PortHolder {
-public:
-    explicit Listener(const std::vector<int>& options) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        const int yes = 1;
-        for (const int option : options) {
-            ::setsockopt(fd_, SOL_SOCKET, option, &yes, sizeof yes);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(fd_);
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() override { ::close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    int port() const override { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 // A zibsms-sandbox already serving on the port.
 class AnotherSandbox : public PortHolder {
@@ -75,11 +37,6 @@ public:
 
 private:
     SandboxProgram sandbox_;
-};
-
-struct TakenPortRow {
-    std::string name;
-    std::function<std::unique_ptr<PortHolder>()> hold;
 };
 
 class SandboxOnATakenPort : public testing::TestWithParam<TakenPortRow> {};
@@ -93,11 +50,6 @@ TEST_P(SandboxOnATakenPort, RefusesToStart) {
                                         " is already in use; stop what listens there or give "
                                         "another port\n");
     EXPECT_EQ(second.readLine(Patience), std::nullopt);
-}
-
-template <typename Holder, typename... Arguments>
-std::function<std::unique_ptr<PortHolder>()> Hold(Arguments... arguments) {
-    return [=] { return std::make_unique<Holder>(arguments...); };
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,6 @@
 
 #include "case_name.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -123,34 +120,14 @@ private:
     std::jthread thread_;
 };
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    return address;
-}
-
-int PortOf(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(0);
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int port = PortOf(fd);
-    ::close(fd);
-    return port;
+    return sandboxtest::Listener().port();
 }
 
 bool RefusesConnections(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(port);
+    const sockaddr_in address = sandboxtest::LoopbackAddress(port);
     const bool refused =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
         errno == ECONNREFUSED;
@@ -297,38 +274,17 @@ INSTANTIATE_TEST_SUITE_P(
                             "try-sandbox: the sandbox has stopped, so the window is closed too\n"}),
     testsupport::CaseName{});
 
-// Something that holds a port on 127.0.0.1 and never accepts a connection.
-class Holder {
-public:
-    explicit Holder(int backlog) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const sockaddr_in address = Loopback(0);
-        if (::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, backlog) != 0) {
-            ::close(fd_);
-            throw std::runtime_error("cannot listen on loopback");
-        }
-    }
-    virtual ~Holder() { ::close(fd_); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    int port() const { return PortOf(fd_); }
-
-private:
-    int fd_;
-};
-
 // A holder whose queue of connections waiting to be accepted is full, so that a further
 // connection is neither accepted nor refused: its attempts go unanswered.
-class FullQueue : public Holder {
+class FullQueue : public sandboxtest::Listener {
 public:
-    FullQueue() : Holder(0) {
+    FullQueue() : Listener({}, 0) {
         constexpr int MostFillers = 16;
         constexpr int FillerPatienceMs = 500;
         for (int i = 0; i < MostFillers; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             fillers_.push_back(fd);
-            const sockaddr_in address = Loopback(port());
+            const sockaddr_in address = sandboxtest::LoopbackAddress(port());
             ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
             pollfd polled{fd, POLLOUT, 0};
             if (::poll(&polled, 1, FillerPatienceMs) == 0) {
@@ -349,15 +305,10 @@ private:
     std::vector<int> fillers_;
 };
 
-struct HolderRow {
-    std::string name;
-    std::function<std::unique_ptr<Holder>()> hold;
-};
-
-class TrySandboxOnATakenPort : public testing::TestWithParam<HolderRow> {};
+class TrySandboxOnATakenPort : public testing::TestWithParam<sandboxtest::TakenPortRow> {};
 
 TEST_P(TrySandboxOnATakenPort, NamesTheHolderAndBuildsNothing) {
-    const std::unique_ptr<Holder> holder = GetParam().hold();
+    const std::unique_ptr<sandboxtest::PortHolder> holder = GetParam().hold();
     const ScriptTree tree;
     ChildProcess script(tree.command("quick", holder->port()));
     EXPECT_EQ(script.exitCode(Patience), 1);
@@ -368,13 +319,12 @@ TEST_P(TrySandboxOnATakenPort, NamesTheHolderAndBuildsNothing) {
     EXPECT_FALSE(fs::exists(tree.root() / "build"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TrySandboxOnATakenPort,
-                         testing::Values(HolderRow{"ListenerThatNeverAccepts",
-                                                   [] {
-                                                       return std::make_unique<Holder>(SOMAXCONN);
-                                                   }},
-                                         HolderRow{"ListenerWithAFullQueue",
-                                                   [] { return std::make_unique<FullQueue>(); }}),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrySandboxOnATakenPort,
+    testing::Values(sandboxtest::TakenPortRow{"ListenerThatNeverAccepts",
+                                              sandboxtest::Hold<sandboxtest::Listener>()},
+                    sandboxtest::TakenPortRow{"ListenerWithAFullQueue",
+                                              sandboxtest::Hold<FullQueue>()}),
+    testsupport::CaseName{});
 
 } // namespace
