@@ -135,6 +135,11 @@ bool RefusesConnections(int port) {
     return refused;
 }
 
+std::string SearchPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+}
+
 // A temporary tree laid out as the source tree is where the script looks: tools/try-sandbox is
 // the real script, and the stand-in build writes into the tree.
 class ScriptTree {
@@ -157,7 +162,7 @@ public:
     // The script on the port, with a build that is slow or quick (see fake-build/cmake).
     std::vector<std::string> command(const std::string& build, int port) const {
         return {"/usr/bin/env",
-                "PATH=" + FakeBuild.string() + ":" + std::getenv("PATH"),
+                "PATH=" + FakeBuild.string() + ":" + SearchPath(),
                 "FAKE_BUILD=" + build,
                 "SANDBOX_PROGRAM=" + sandboxtest::SandboxPath,
                 "END_WITH_PARENT=" + Launcher,
