@@ -26,13 +26,13 @@ std::array<int, 2> Pipe() {
     return ends;
 }
 
-int MillisecondsUntil(ChildProcess::Clock::time_point deadline) {
+} // namespace
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - ChildProcess::Clock::now());
+        deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
-
-} // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     const std::array<int, 2> input = Pipe();

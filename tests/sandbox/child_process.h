@@ -9,6 +9,9 @@
 
 namespace sandboxtest {
 
+// What is left until the deadline, as poll() takes it: zero once it has passed.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
+
 // A program run as a child process in a new session, its standard input, output and error
 // connected to the test through pipes. Killed, if still running, when destroyed.
 class ChildProcess {

@@ -1,117 +1,42 @@
 // The zibsms-sandbox program itself, run as a child process: how it starts, refuses and stops.
-#include "child_process.h"
+#include "sandbox_program.h"
 
 #include "case_name.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <charconv>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using sandboxtest::ChildProcess;
+using sandboxtest::Hold;
+using sandboxtest::Listener;
+using sandboxtest::NumberIn;
+using sandboxtest::Patience;
+using sandboxtest::PortHolder;
+using sandboxtest::SandboxProgram;
+using sandboxtest::TakenPortRow;
 
-constexpr auto Patience = std::chrono::seconds{10};
-const std::string Program = ZIBSMS_SANDBOX_PROGRAM;
+const std::string& Program = sandboxtest::SandboxPath;
 const std::string ScriptCommand = ZIBSMS_SCRIPT_COMMAND;
-constexpr std::string_view Number = "<N>";
 
-// The number that stands where the pattern has "<N>", when the line is the pattern with digits
-// there; zero for a pattern without "<N>" that the line equals.
-std::optional<int> NumberIn(const std::string& line, std::string_view pattern) {
-    const std::size_t at = pattern.find(Number);
-    if (at == std::string_view::npos) {
-        return line == pattern ? std::optional{0} : std::nullopt;
-    }
-    const std::string_view before = pattern.substr(0, at);
-    const std::string_view after = pattern.substr(at + Number.size());
-    if (line.size() <= before.size() + after.size() || !line.starts_with(before) ||
-        !line.ends_with(after)) {
-        return std::nullopt;
-    }
-    const std::string digits =
-        line.substr(before.size(), line.size() - before.size() - after.size());
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc{} && end == digits.data() + digits.size() ? std::optional{number}
-                                                                        : std::nullopt;
-}
-
-// Something that holds a port on 127.0.0.1 while a test runs.
-class PortHolder {
+// A zibsms-sandbox already serving on the port.
+class AnotherSandbox : public PortHolder {
 public:
-    virtual ~PortHolder() = default;
-    virtual int port() const = 0;
-};
-
-// A listening socket with the given SOL_SOCKET options turned on.
-class Listener : public PortHolder {
-public:
-    explicit Listener(const std::vector<int>& options) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        const int yes = 1;
-        for (const int option : options) {
-            ::setsockopt(fd_, SOL_SOCKET, option, &yes, sizeof yes);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(fd_);
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() override { ::close(fd_); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    int port() const override { return port_; }
+    int port() const override { return sandbox_.port(); }
 
 private:
-    int fd_;
-    int port_ = 0;
-};
-
-// A zibsms-sandbox that took a free port, as its banner says.
-class SandboxProgram : public PortHolder {
-public:
-    SandboxProgram() : process_({Program, "0"}) {
-        const std::optional<std::string> line = process_.readLine(Patience);
-        const std::optional<int> port =
-            line ? NumberIn(*line, "zibsms-sandbox: gateway stand-in at http://127.0.0.1:<N>")
-                 : std::nullopt;
-        if (!port) {
-            throw std::runtime_error("the first sandbox did not start");
-        }
-        port_ = *port;
-    }
-
-    int port() const override { return port_; }
-
-private:
-    ChildProcess process_;
-    int port_ = 0;
-};
-
-struct TakenPortRow {
-    std::string name;
-    std::function<std::unique_ptr<PortHolder>()> hold;
+    SandboxProgram sandbox_;
 };
 
 class SandboxOnATakenPort : public testing::TestWithParam<TakenPortRow> {};
@@ -127,14 +52,9 @@ TEST_P(SandboxOnATakenPort, RefusesToStart) {
     EXPECT_EQ(second.readLine(Patience), std::nullopt);
 }
 
-template <typename Holder, typename... Arguments>
-std::function<std::unique_ptr<PortHolder>()> Hold(Arguments... arguments) {
-    return [=] { return std::make_unique<Holder>(arguments...); };
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxOnATakenPort,
-    testing::Values(TakenPortRow{"AnotherSandbox", Hold<SandboxProgram>()},
+    testing::Values(TakenPortRow{"AnotherSandbox", Hold<AnotherSandbox>()},
                     TakenPortRow{"ListenerThatSharesItsPort",
                                  Hold<Listener>(std::vector<int>{SO_REUSEPORT})},
                     TakenPortRow{"ListenerThatReusesItsAddress",
@@ -194,6 +114,36 @@ INSTANTIATE_TEST_SUITE_P(
                         {"/bin/sh", "-c", Quoted(Program) + " --exit-with-parent 0 & read line"},
                         "it stops when the program that started it, process <N>, ends.",
                         "\n"}),
+    testsupport::CaseName{});
+
+struct RequestEndRow {
+    std::string name;
+    // How long after the request the client says it sends no more; nothing: it never says so.
+    std::optional<std::chrono::milliseconds> halfCloseAfter;
+};
+
+class SandboxRequestEnd : public testing::TestWithParam<RequestEndRow> {};
+
+TEST_P(SandboxRequestEnd, AnswersACompleteRequest) {
+    const SandboxProgram sandbox;
+    sandboxtest::Connection connection(sandbox.port());
+    connection.send(sandboxtest::CreditRequest);
+    if (const auto after = GetParam().halfCloseAfter) {
+        std::this_thread::sleep_for(*after);
+        connection.closeSending();
+    }
+    const std::optional<std::string> reply =
+        connection.receiveAll(sandboxtest::Connection::Clock::now() + Patience);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->starts_with("HTTP/1.1 200 OK\r\n")) << *reply;
+    EXPECT_TRUE(reply->ends_with(sandboxtest::CreditReplyEnd)) << *reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxRequestEnd,
+    testing::Values(RequestEndRow{"HalfClosedAtOnce", std::chrono::milliseconds{0}},
+                    RequestEndRow{"HalfClosedLater", std::chrono::milliseconds{50}},
+                    RequestEndRow{"LeftOpen", std::nullopt}),
     testsupport::CaseName{});
 
 } // namespace

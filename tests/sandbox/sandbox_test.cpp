@@ -23,8 +23,10 @@ using sandboxtest::RunningSandbox;
 using Call = std::function<gateway::GatewayResult(const RunningSandbox&)>;
 
 const std::u16string Demo = u"demo";
-constexpr std::u16string_view WindowContent = u"Quillmere SMS Testing 123, 藍柚測試";
-constexpr std::u16string_view WindowRecipients = u"85299887766,85299887765\r\n";
+// One SMS segment in UCS-2, to two recipients in a list that ends in a line break, as a pasted
+// list does: two credits.
+constexpr std::u16string_view TwoScriptContent = u"Hello 123, 藍柚測試";
+constexpr std::u16string_view PastedRecipients = u"85299887766,85299887765\r\n";
 constexpr std::u16string_view Later = u"2099-12-31 23:59";
 
 gateway::GatewayClient ClientFor(const RunningSandbox& sandbox) {
@@ -44,8 +46,8 @@ Call Send(std::u16string content, std::u16string langeng, std::u16string recipie
     };
 }
 
-Call SendWindowDefaults(std::u16string dos = u"now") {
-    return Send(std::u16string(WindowContent), u"0", std::u16string(WindowRecipients), dos);
+Call SendToTwo(std::u16string dos = u"now") {
+    return Send(std::u16string(TwoScriptContent), u"0", std::u16string(PastedRecipients), dos);
 }
 
 Call Status(std::u16string smsdid) {
@@ -109,9 +111,9 @@ TEST_P(SandboxThroughClient, RepliesAsTheGatewayWould) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxThroughClient,
     testing::Values(
-        ScenarioRow{"GoodSendWithWindowDefaults",
+        ScenarioRow{"GoodSendToTwo",
                     {},
-                    SendWindowDefaults(),
+                    SendToTwo(),
                     u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
         ScenarioRow{"SendAsTyped",
                     {},
@@ -134,25 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Send(u"Hi", u"0", u" 85299887766 ,\r\n+85299887765 \r\n,"),
                     u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
         ScenarioRow{"EachSendGetsANewSmsdid",
-                    {SendWindowDefaults()},
-                    SendWindowDefaults(),
+                    {SendToTwo()},
+                    SendToTwo(),
                     u"smsdid 120001: sent, 2 recipients x 1 segment = 2 credits"},
         ScenarioRow{"LaterDosIsQueued",
                     {},
-                    SendWindowDefaults(std::u16string(Later)),
+                    SendToTwo(std::u16string(Later)),
                     u"smsdid 120000: queued for 2099-12-31 23:59, 2 recipients x 1 segment = 2 "
                     u"credits"},
         ScenarioRow{"PastDosIsSentAtOnce",
                     {},
-                    SendWindowDefaults(u"2000-01-01 00:00"),
+                    SendToTwo(u"2000-01-01 00:00"),
                     u"smsdid 120000: sent, 2 recipients x 1 segment = 2 credits"},
-        ScenarioRow{"BadDos",
-                    {},
-                    SendWindowDefaults(u"tomorrow"),
-                    u"error: dos must be now or YYYY-MM-DD HH:MM"},
+        ScenarioRow{
+            "BadDos", {}, SendToTwo(u"tomorrow"), u"error: dos must be now or YYYY-MM-DD HH:MM"},
         ScenarioRow{"DayThatDoesNotExist",
                     {},
-                    SendWindowDefaults(u"2099-02-30 10:00"),
+                    SendToTwo(u"2099-02-30 10:00"),
                     u"error: dos must be now or YYYY-MM-DD HH:MM"},
         ScenarioRow{"BadHexLowerCase",
                     {},
@@ -190,19 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     Raw("/zibweb/f_getsmsdstatus.aspx?username=demo&password=demo"),
                     u"error: missing key smsdid"},
-        ScenarioRow{"StatusOfASentMessage",
-                    {SendWindowDefaults()},
-                    Status(u"120000"),
-                    u"smsdid 120000: sent"},
+        ScenarioRow{
+            "StatusOfASentMessage", {SendToTwo()}, Status(u"120000"), u"smsdid 120000: sent"},
         ScenarioRow{"StatusOfAQueuedMessage",
-                    {SendWindowDefaults(), SendWindowDefaults(std::u16string(Later))},
+                    {SendToTwo(), SendToTwo(std::u16string(Later))},
                     Status(u"120001"),
                     u"smsdid 120001: queued for 2099-12-31 23:59"},
         ScenarioRow{"StatusOfAnUnknownSmsdid", {}, Status(u"120000"), u"smsdid 120000: unknown"},
         ScenarioRow{"StatusOfNoNumber", {}, Status(u"abc"), u"error: smsdid must be a number"},
         ScenarioRow{"CreditAtStart", {}, Credit(), u"credit: 100"},
         ScenarioRow{"CreditAfterASend",
-                    {SendWindowDefaults(), Send(std::u16string(161, u'a'), u"1", u"85299887766")},
+                    {SendToTwo(), Send(std::u16string(161, u'a'), u"1", u"85299887766")},
                     Credit(),
                     u"credit: 96"},
         ScenarioRow{"CreditKeptWhenASendIsRefused",
@@ -211,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"credit: 100"},
         ScenarioRow{"QueueEmptyAtStart", {}, Queue(), u"queue: 0 messages"},
         ScenarioRow{"QueueHoldsOnlyLaterDos",
-                    {SendWindowDefaults(), SendWindowDefaults(std::u16string(Later))},
+                    {SendToTwo(), SendToTwo(std::u16string(Later))},
                     Queue(),
                     u"queue: 1 message"}),
     testsupport::CaseName{});
@@ -226,7 +224,7 @@ class SandboxDos : public testing::TestWithParam<DosRow> {};
 
 TEST_P(SandboxDos, TakesNowOrOneExactLocalTime) {
     const RunningSandbox sandbox;
-    EXPECT_EQ(SendWindowDefaults(GetParam().dos)(sandbox), GetParam().reply);
+    EXPECT_EQ(SendToTwo(GetParam().dos)(sandbox), GetParam().reply);
 }
 
 constexpr std::u16string_view NotADos = u"error: dos must be now or YYYY-MM-DD HH:MM";
@@ -278,23 +276,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused("NowInCapitals", u"NOW", NotADos), Refused("Empty", u"", NotADos)),
     testsupport::CaseName{});
 
-Call SendAsHex(std::size_t characters) {
-    return Send(std::u16string(characters, u'a'), u"0", std::u16string(WindowRecipients));
+Call SendAsHex(std::size_t characters, std::u16string recipients) {
+    return Send(std::u16string(characters, u'a'), u"0", std::move(recipients));
 }
 
-constexpr std::u16string_view TooLongStart =
-    u"error: request too long: the sandbox reads request lines of up to 8192 characters, room "
-    u"for ";
-constexpr std::u16string_view TooLongEnd =
-    u" characters of content in hex form with the window's other defaults";
+constexpr std::u16string_view TooLong =
+    u"error: request too long: the sandbox reads request lines of up to 8192 characters";
+constexpr std::u16string_view RoomStart = u", room for ";
+constexpr std::u16string_view RoomEnd =
+    u" characters of content in hex form beside this request's other values";
 
 // The number of content characters a too-long refusal names, when it is worded as such.
 std::optional<std::size_t> NamedRoom(const gateway::GatewayResult& reply) {
-    if (!reply || !reply->starts_with(TooLongStart) || !reply->ends_with(TooLongEnd)) {
+    const std::size_t before = TooLong.size() + RoomStart.size();
+    if (!reply || !reply->starts_with(std::u16string(TooLong) + std::u16string(RoomStart)) ||
+        !reply->ends_with(RoomEnd) || reply->size() <= before + RoomEnd.size()) {
         return std::nullopt;
     }
-    const std::u16string digits =
-        reply->substr(TooLongStart.size(), reply->size() - TooLongStart.size() - TooLongEnd.size());
+    const std::u16string digits = reply->substr(before, reply->size() - before - RoomEnd.size());
     const std::string number(digits.begin(), digits.end());
     std::size_t room = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), room);
@@ -302,21 +301,33 @@ std::optional<std::size_t> NamedRoom(const gateway::GatewayResult& reply) {
                                                                         : std::nullopt;
 }
 
-TEST(SandboxLongMessage, NamesHowMuchHexContentFitsBesideTheWindowDefaults) {
+struct LongMessageRow {
+    std::string name;
+    std::u16string recipients;
+};
+
+class SandboxLongMessage : public testing::TestWithParam<LongMessageRow> {};
+
+TEST_P(SandboxLongMessage, NamesHowMuchHexContentFitsBesideTheOtherValues) {
     const RunningSandbox sandbox;
-    const gateway::GatewayResult refusal = SendAsHex(5000)(sandbox);
+    const gateway::GatewayResult refusal = SendAsHex(5000, GetParam().recipients)(sandbox);
     const std::optional<std::size_t> room = NamedRoom(refusal);
     ASSERT_TRUE(room) << testing::PrintToString(refusal);
-    EXPECT_EQ(SendAsHex(*room + 1)(sandbox), refusal);
-    const gateway::GatewayResult fits = SendAsHex(*room)(sandbox);
+    EXPECT_EQ(SendAsHex(*room + 1, GetParam().recipients)(sandbox), refusal);
+    const gateway::GatewayResult fits = SendAsHex(*room, GetParam().recipients)(sandbox);
     ASSERT_TRUE(fits);
-    EXPECT_TRUE(fits->starts_with(u"smsdid 120000: sent, 2 recipients x "))
-        << testing::PrintToString(fits);
+    EXPECT_TRUE(fits->starts_with(u"smsdid 120000: sent, ")) << testing::PrintToString(fits);
 }
 
-TEST(SandboxLongMessage, AnyOverlongRequestGetsTheSameText) {
+INSTANTIATE_TEST_SUITE_P(Table, SandboxLongMessage,
+                         testing::Values(LongMessageRow{"TwoRecipients",
+                                                        std::u16string(PastedRecipients)},
+                                         LongMessageRow{"FourRecipients", Recipients(4)}),
+                         testsupport::CaseName{});
+
+TEST(SandboxOverlongRequest, WithoutContentNamesTheLimitAlone) {
     const RunningSandbox sandbox;
-    EXPECT_EQ(Status(std::u16string(9000, u'1'))(sandbox), SendAsHex(5000)(sandbox));
+    EXPECT_EQ(Status(std::u16string(9000, u'1'))(sandbox), TooLong);
 }
 
 struct StatusRow {

@@ -1,113 +1,148 @@
-#include "running_sandbox.h"
+// The zibsms-sandbox program while other local connections hold it: clients that trickle a
+// request they never finish, connections that sit idle, more connections than it may hold.
+#include "sandbox_program.h"
 
 #include "case_name.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
+#include <optional>
+#include <stop_token>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 
-using sandboxtest::RunningSandbox;
+using sandboxtest::Connection;
+using sandboxtest::SandboxProgram;
 
-constexpr auto LineInterval = std::chrono::seconds{3};
-constexpr auto AnswerDeadline = std::chrono::seconds{10};
+// The bound an honest request must be answered within, whatever the other connections do. The
+// sandbox answers in well under a millisecond once it reads the request; the rest is margin for
+// a loaded machine that runs this test, the sandbox and hundreds of connections on few cores.
+constexpr auto HonestAnswerLimit = std::chrono::seconds{2};
+// Ends a trickle that no test waits for any more.
+constexpr int MostTrickleRounds = 40;
 
-int ConnectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, sandbox::LoopbackHost, &address.sin_addr);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        throw std::runtime_error("cannot connect to the sandbox");
+std::optional<std::string> AskHonestly(int port) {
+    // Set before connecting: being let in counts towards the bound too.
+    const auto deadline = Connection::Clock::now() + HonestAnswerLimit;
+    Connection honest(port);
+    honest.send(sandboxtest::CreditRequest);
+    return honest.receiveAll(deadline);
+}
+
+std::vector<Connection> OpenIdle(int port, int count) {
+    std::vector<Connection> idle;
+    for (int i = 0; i < count; ++i) {
+        idle.emplace_back(port);
     }
-    return fd;
+    return idle;
 }
 
-void SendText(int fd, std::string_view text) {
-    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-}
+// How a slow client sends its request: the opening at once, then one piece at every interval,
+// never finishing it.
+struct Trickle {
+    std::string opening;
+    std::string piece;
+    std::chrono::milliseconds interval;
+};
 
-// Connections that start a request and then send one more header line every few seconds,
-// never finishing it, until destroyed.
+// Connections that trickle a request each until destroyed. The trickle runs while they connect,
+// so that none waits longer than the interval between two pieces.
 class SlowClients {
 public:
-    SlowClients(int port, int count) {
+    SlowClients(int port, int count, Trickle how)
+        : trickle_(std::move(how)),
+          thread_([this](const std::stop_token& stop) { trickle(stop); }) {
         for (int i = 0; i < count; ++i) {
-            sockets_.push_back(ConnectTo(port));
-            SendText(sockets_.back(), "GET /zibweb/f_getusercredit.aspx HTTP/1.1\r\n");
-        }
-        thread_ = std::thread([this] { trickle(); });
-    }
-    ~SlowClients() {
-        {
+            Connection connection(port);
+            connection.send(trickle_.opening);
             const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        stopped_.notify_all();
-        thread_.join();
-        for (const int fd : sockets_) {
-            ::close(fd);
+            connections_.push_back(std::move(connection));
         }
     }
-    SlowClients(const SlowClients&) = delete;
-    SlowClients& operator=(const SlowClients&) = delete;
+
+    // Waits until every client has sent one more piece; false when that takes far too long.
+    bool awaitRound() {
+        std::unique_lock lock(mutex_);
+        const int next = rounds_ + 1;
+        return changed_.wait_for(lock, trickle_.interval + sandboxtest::Patience,
+                                 [&] { return rounds_ >= next; });
+    }
 
 private:
-    void trickle() {
+    void trickle(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
-        for (int line = 0; !stopped_.wait_for(lock, LineInterval, [this] { return stopping_; });
-             ++line) {
-            for (const int fd : sockets_) {
-                SendText(fd, "X-Slow-" + std::to_string(line) + ": 1\r\n");
+        while (rounds_ < MostTrickleRounds) {
+            changed_.wait_for(lock, stop, trickle_.interval, [] { return false; });
+            if (stop.stop_requested()) {
+                return;
             }
+            for (Connection& connection : connections_) {
+                connection.send(trickle_.piece);
+            }
+            ++rounds_;
+            changed_.notify_all();
         }
     }
 
-    std::vector<int> sockets_;
+    const Trickle trickle_;
     std::mutex mutex_;
-    std::condition_variable stopped_;
-    bool stopping_ = false;
-    std::thread thread_;
+    std::condition_variable_any changed_;
+    int rounds_ = 0;
+    std::vector<Connection> connections_;
+    std::jthread thread_; // stops before the connections close
 };
 
-struct SlowRow {
+struct AttackRow {
     std::string name;
+    std::vector<std::string> sandboxCommand;
     int slowClients;
+    Trickle trickle;
+    int idleConnections;
 };
 
-class SandboxUnderSlowClients : public testing::TestWithParam<SlowRow> {};
+class SandboxUnderSlowClients : public testing::TestWithParam<AttackRow> {};
 
-TEST_P(SandboxUnderSlowClients, StillAnswersAnHonestRequest) {
-    const RunningSandbox sandbox;
-    const SlowClients slow(sandbox.port(), GetParam().slowClients);
-    httplib::Client client(sandbox::LoopbackHost, sandbox.port());
-    client.set_connection_timeout(AnswerDeadline);
-    client.set_read_timeout(AnswerDeadline);
-    const httplib::Result result =
-        client.Get("/zibweb/f_getusercredit.aspx?username=demo&password=demo");
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->body, "credit: 100");
+TEST_P(SandboxUnderSlowClients, AnswersAnHonestRequestWithinTwoSeconds) {
+    const AttackRow& row = GetParam();
+    const SandboxProgram sandbox(row.sandboxCommand);
+    const std::vector<Connection> idle = OpenIdle(sandbox.port(), row.idleConnections);
+    SlowClients slow(sandbox.port(), row.slowClients, row.trickle);
+    const std::optional<std::string> atOnce = AskHonestly(sandbox.port());
+    ASSERT_TRUE(atOnce);
+    EXPECT_TRUE(atOnce->ends_with(sandboxtest::CreditReplyEnd)) << *atOnce;
+    ASSERT_TRUE(slow.awaitRound());
+    const std::optional<std::string> whileTrickling = AskHonestly(sandbox.port());
+    ASSERT_TRUE(whileTrickling);
+    EXPECT_TRUE(whileTrickling->ends_with(sandboxtest::CreditReplyEnd)) << *whileTrickling;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SandboxUnderSlowClients,
-                         testing::Values(SlowRow{"Forty", 40},
-                                         // More than the sandbox has workers: they must let go.
-                                         SlowRow{"Eighty", 80}),
-                         testsupport::CaseName{});
+const std::vector<std::string> PlainSandbox{sandboxtest::SandboxPath, "0"};
+// A header line every 3 s, after the request line.
+const Trickle HeaderLines{"GET /zibweb/f_getusercredit.aspx HTTP/1.1\r\n", "X-Slow: 1\r\n",
+                          std::chrono::milliseconds{3000}};
+// One byte every 1.5 s from the first.
+const Trickle Bytes{"G", "G", std::chrono::milliseconds{1500}};
+const Trickle Nothing{"", "", std::chrono::milliseconds{1500}};
+
+// 64 descriptors: the sandbox then keeps 48 connections open at most.
+const std::vector<std::string> SandboxWithFewDescriptors{
+    "/bin/sh", "-c", "ulimit -n 64 && exec '" + sandboxtest::SandboxPath + "' 0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxUnderSlowClients,
+    testing::Values(AttackRow{"FortySlowHeaderLines", PlainSandbox, 40, HeaderLines, 0},
+                    AttackRow{"EightySlowHeaderLines", PlainSandbox, 80, HeaderLines, 0},
+                    AttackRow{"SeventyTricklingAByte", PlainSandbox, 70, Bytes, 0},
+                    AttackRow{"ThreeHundredIdle", PlainSandbox, 0, Nothing, 300},
+                    AttackRow{"SeventyTricklingAndThreeHundredIdle", PlainSandbox, 70, Bytes, 300},
+                    AttackRow{"MoreIdleThanItsDescriptorsHold", SandboxWithFewDescriptors, 0,
+                              Nothing, 100}),
+    testsupport::CaseName{});
 
 } // namespace

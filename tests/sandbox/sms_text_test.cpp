@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SegmentRow{"OneNonGsmCharacterMakesAllUcs2", Repeated(u"a", 70) + u"á", 2},
                     SegmentRow{"SurrogatePairCountsTwoUnits", Repeated(u"a", 69) + u"\U0001F600",
                                2},
-                    SegmentRow{"WindowDefaultContent", u"Quillmere SMS Testing 123, 藍柚測試", 1}),
+                    SegmentRow{"LatinAndChineseInOne", u"Hello 123, 藍柚測試", 1}),
     testsupport::CaseName{});
 
 struct HexRow {
@@ -109,7 +109,7 @@ TEST_P(Recipients, SplitAtCommasAndTrim) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Recipients,
     testing::Values(RecipientsRow{"One", "85299887766", {"85299887766"}},
-                    RecipientsRow{"WindowDefault",
+                    RecipientsRow{"TwoEndingInALineBreak",
                                   "85299887766,85299887765\r\n",
                                   {"85299887766", "85299887765"}},
                     RecipientsRow{"SpacesAndLineBreaks", " 1 ,\r\n\t2 \n,3", {"1", "2", "3"}},

@@ -31,7 +31,8 @@ template <typename Answer> Reply Answered(Answer answer) {
     }
 }
 
-// Every function's keys, in the order the client sends them.
+// Refuses the request unless every key is present. Only presence is checked: the keys may come
+// in any order, and a repeated key counts as present.
 void RequireKeys(const Params& params, std::initializer_list<std::string_view> keys) {
     for (const std::string_view key : keys) {
         if (params.find(std::string(key)) == params.end()) {
