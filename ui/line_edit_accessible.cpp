@@ -1,10 +1,13 @@
 #include "line_edit_accessible.h"
 
+#include "blocking_call.h"
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -14,6 +17,16 @@ constexpr int EndOffset = -1;    // and at the end of the text
 
 int Size(const QString& text) {
     return static_cast<int>(text.size());
+}
+
+bool IsLine(QAccessible::TextBoundaryType boundaryType) {
+    return boundaryType == QAccessible::LineBoundary ||
+           boundaryType == QAccessible::ParagraphBoundary;
+}
+
+QString NoItem(int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = -1;
+    return {};
 }
 
 bool AtItemEdge(const QTextBoundaryFinder& finder) {
@@ -78,6 +91,43 @@ int LineEditAccessible::resolved(int offset) const {
     return offset == EndOffset ? characterCount() : offset;
 }
 
+// A change names an offset from 0 to the text's length, or -1 for its end, as AT-SPI gives the
+// end of a range. Any other offset is refused: nothing is padded, and no offset counts from the
+// end.
+std::optional<int> LineEditAccessible::changeOffset(int offset) const {
+    const int length = characterCount();
+    if (offset == EndOffset) {
+        return length;
+    }
+    if (offset < 0 || offset > length) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+// A reversed range is refused too.
+std::optional<LineEditAccessible::Range> LineEditAccessible::changeRange(int startOffset,
+                                                                         int endOffset) const {
+    const std::optional<int> start = changeOffset(startOffset);
+    const std::optional<int> end = changeOffset(endOffset);
+    if (!start || !end || *start > *end) {
+        return std::nullopt;
+    }
+    return Range{*start, *end};
+}
+
+// A read takes the part of the range that lies in the text; a reversed range has none.
+LineEditAccessible::Range LineEditAccessible::readRange(int startOffset, int endOffset) const {
+    const int length = characterCount();
+    const int start = std::clamp(resolved(startOffset), 0, length);
+    return {start, std::clamp(resolved(endOffset), start, length)};
+}
+
+// Like a keyboard edit: neither in a read-only box, nor while a call runs.
+bool LineEditAccessible::takesEdits() const {
+    return !box()->isReadOnly() && !BlockingCallRunning();
+}
+
 QString LineEditAccessible::text(QAccessible::Text t) const {
     QString text = t == QAccessible::Value ? readableText() : QString();
     if (text.isEmpty()) {
@@ -94,7 +144,9 @@ void LineEditAccessible::setText(QAccessible::Text t, const QString& text) {
         QAccessibleWidget::setText(t, text);
         return;
     }
-    replaceWhole(text);
+    if (takesEdits()) {
+        box()->setText(text);
+    }
 }
 
 QAccessible::State LineEditAccessible::state() const {
@@ -117,6 +169,12 @@ void* LineEditAccessible::interface_cast(QAccessible::InterfaceType t) {
     return QAccessibleWidget::interface_cast(t);
 }
 
+void LineEditAccessible::doAction(const QString& actionName) {
+    if (!BlockingCallRunning()) {
+        QAccessibleWidget::doAction(actionName);
+    }
+}
+
 void LineEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
     if (selectionIndex == 0 && box()->hasSelectedText()) {
@@ -134,14 +192,15 @@ void LineEditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void LineEditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) {
+    if (selectionIndex == 0 && !BlockingCallRunning()) {
         box()->deselect();
     }
 }
 
 void LineEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0) {
-        box()->setSelection(startOffset, endOffset - startOffset);
+    const std::optional<Range> range = changeRange(startOffset, endOffset);
+    if (selectionIndex == 0 && range && !BlockingCallRunning()) {
+        box()->setSelection(range->start, range->end - range->start);
     }
 }
 
@@ -150,14 +209,15 @@ int LineEditAccessible::cursorPosition() const {
 }
 
 void LineEditAccessible::setCursorPosition(int position) {
-    box()->setCursorPosition(position);
+    const std::optional<int> at = changeOffset(position);
+    if (at && !BlockingCallRunning()) {
+        box()->setCursorPosition(*at);
+    }
 }
 
 QString LineEditAccessible::text(int startOffset, int endOffset) const {
-    if (startOffset > endOffset) {
-        return {};
-    }
-    return readableText().mid(startOffset, endOffset - startOffset);
+    const Range range = readRange(startOffset, endOffset);
+    return readableText().mid(range.start, range.end - range.start);
 }
 
 QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -169,19 +229,41 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     case QAccessible::SentenceBoundary:
         return ItemAt(readableText(), offset, QTextBoundaryFinder::Sentence, startOffset,
                       endOffset);
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+        return wholeLine(offset, startOffset, endOffset);
     default:
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     }
 }
 
+// A line edit draws a CR or LF as a space, so its text is one line whatever it holds: the line at
+// any offset of it, the end included, is the whole text. Qt would split it at each LF, and a
+// screen reader would read the empty line after a final CR LF where the caret sits.
+QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffset) const {
+    const QString readable = readableText();
+    if (offset < 0 || offset > Size(readable)) {
+        return NoItem(startOffset, endOffset);
+    }
+    *startOffset = 0;
+    *endOffset = Size(readable);
+    return readable;
+}
+
 QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
+    if (IsLine(boundaryType)) {
+        return NoItem(startOffset, endOffset);
+    }
     return QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundaryType, startOffset,
                                                       endOffset);
 }
 
 QString LineEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
+    if (IsLine(boundaryType)) {
+        return NoItem(startOffset, endOffset);
+    }
     return QAccessibleTextInterface::textAfterOffset(resolved(offset), boundaryType, startOffset,
                                                      endOffset);
 }
@@ -213,33 +295,43 @@ int LineEditAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 void LineEditAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    box()->setCursorPosition(endIndex);
-    box()->setCursorPosition(startIndex);
-}
-
-// A line edit has one format throughout.
-QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    *startOffset = *endOffset = offset;
-    return {};
-}
-
-// A read-only box, such as a result box, is read-only to clients too.
-void LineEditAccessible::replaceWhole(const QString& text) {
-    if (!box()->isReadOnly()) {
-        box()->setText(text);
+    const std::optional<Range> range = changeRange(startIndex, endIndex);
+    if (range && !BlockingCallRunning()) {
+        box()->setCursorPosition(range->end);
+        box()->setCursorPosition(range->start);
     }
 }
 
+// A line edit draws its text in one format, so one run spans it all, from any offset in it, the
+// end included. A run that ends where it starts makes a screen reader read a selection one
+// character short.
+QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    const int length = characterCount();
+    offset = resolved(offset);
+    if (offset < 0 || offset > length) {
+        return NoItem(startOffset, endOffset);
+    }
+    *startOffset = 0;
+    *endOffset = length;
+    return {};
+}
+
 void LineEditAccessible::deleteText(int startOffset, int endOffset) {
-    replaceWhole(box()->text().remove(startOffset, endOffset - startOffset));
+    replaceText(startOffset, endOffset, QString());
 }
 
 void LineEditAccessible::insertText(int offset, const QString& text) {
-    replaceWhole(box()->text().insert(offset, text));
+    replaceText(offset, offset, text);
 }
 
+// A read-only box, such as a result box, refuses every edit before anything else is done.
 void LineEditAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    replaceWhole(box()->text().replace(startOffset, endOffset - startOffset, text));
+    if (!takesEdits()) {
+        return;
+    }
+    if (const std::optional<Range> range = changeRange(startOffset, endOffset)) {
+        box()->setText(box()->text().replace(range->start, range->end - range->start, text));
+    }
 }
 
 } // namespace ui
