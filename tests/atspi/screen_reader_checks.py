@@ -5,8 +5,10 @@ Run by atspi_desktop.py, which provides the display, the buses and the window. T
 password box with the real keyboard (xdotool), selects it all and types over it, and fails if
 any AT-SPI event, any query of the box or any name, description or text in the window's tree
 shows a typed character. Presses the credit panel's Get button with Space, presses Tab and reads
-the reply from the object that then has the focus. Checks that the top-level window is a frame
-named by its caption.
+the reply from the object that then has the focus. Tabs once round the window and checks that
+each text box it reaches reports its whole text as the selection, one attribute run over it and
+one line at the caret, so that a screen reader reads the selection and the line whole. Checks
+that the top-level window is a frame named by its caption.
 """
 
 import argparse
@@ -29,6 +31,12 @@ TYPED_CHARACTERS = sorted(set("".join(PASSWORDS)))
 WAIT_SECONDS = 20
 # Per check, the rest is counted rather than listed.
 DETAIL_LINES = 40
+# The recipient box's default text, its final line break kept, and the numbers a screen reader
+# must read when Tab reaches it.
+RECIPIENT_NUMBERS = "85299887766,85299887765"
+RECIPIENT_DEFAULT = RECIPIENT_NUMBERS + "\r\n"
+# The Tab chain's stops: eight input boxes, four buttons and four result boxes.
+TAB_STOPS = 16
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -543,6 +551,59 @@ def reply_problems(window, reply):
     return unanswered_queries(focused)
 
 
+def attribute_span(accessible, offset):
+    """Where the attribute run at the offset starts and ends."""
+    _, start, end = Atspi.Text.get_attribute_run(accessible, offset, True)
+    return start, end
+
+
+def reading_problems(box):
+    """What a screen reader would read short in a box that Tab has just reached."""
+    text = box.queryText()
+    whole = text.getText(0, -1)
+    if not whole:
+        return []
+    count = text.characterCount
+    caret = text.caretOffset
+    problems = []
+    selections = [text.getSelection(index) for index in range(text.getNSelections())]
+    if selections != [(0, count)]:
+        problems.append(f"the selection is {selections}, expected [(0, {count})]")
+    for start, end in selections:
+        if text.getText(start, end) != whole:
+            problems.append(f"the selection reads {text.getText(start, end)!r}")
+    for offset in sorted({0, caret, count}):
+        span = attribute_span(box, offset)
+        if span != (0, count):
+            problems.append(f"the attribute run at {offset} is {span}, expected (0, {count})")
+    line = tuple(text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START))
+    if line != (whole, 0, count):
+        problems.append(f"the line at the caret ({caret}) is {line}, expected ({whole!r}, 0, {count})")
+    return [f"{describe(box)}: {problem}" for problem in problems]
+
+
+def tab_round_problems(window):
+    """Tab once round the window, reading each text box the focus reaches."""
+    problems, reached = [], set()
+    for _ in range(TAB_STOPS):
+        before = focused_in(window)
+        press("key", "Tab")
+
+        def moved():
+            focused = focused_in(window)
+            return focused is not None and identity(focused) != identity(before)
+
+        if not pump_until(moved):
+            return problems + [f"Tab did not move the focus from {describe(before)}"]
+        focused = focused_in(window)
+        if "Text" in interfaces(focused):
+            reached.add(text_of(focused))
+            problems.extend(reading_problems(focused))
+    if RECIPIENT_DEFAULT not in reached:
+        problems.append(f"no text box that Tab reached holds {RECIPIENT_DEFAULT!r}: {reached}")
+    return problems
+
+
 def unanswered_queries(box):
     """The reading queries at the start and the end of the box that got no answer."""
     text = box.queryText()
@@ -604,6 +665,10 @@ def run(reply, dump):
     report.add(
         "Space on the credit panel's Get, then Tab, reaches the reply",
         reply_problems(window, reply),
+    )
+    report.add(
+        "each text box that Tab reaches reads as one line, its whole text selected",
+        tab_round_problems(window),
     )
     dispatch_pending()
     report.add(

@@ -270,6 +270,7 @@ private slots:
     void textQueriesAnswerAtEveryOffset();
     void passwordQueriesAnswerWithItsMask();
     void clientsEditInputsButNotReplies();
+    void tabSelectsEachBoxWholeAsOneLineAndOneRun();
     void clientCallsWithOddOffsetsAreCheckedFirst_data();
     void clientCallsWithOddOffsetsAreCheckedFirst();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
@@ -569,6 +570,56 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
     reply->setText(QAccessible::Value, QStringLiteral("credit: 1000000"));
     QCOMPARE(Box(window, QStringLiteral("txtf_getusercredit"))->text(),
              QStringLiteral("credit: 100"));
+}
+
+// A screen reader reads the selection by the attribute run at its end, and the line at the caret;
+// Tab leaves the caret at the end, after the recipient box's final CR LF.
+void AccessibilityTest::tabSelectsEachBoxWholeAsOneLineAndOneRun() {
+    LoopbackServer server;
+    server.setReply({200, "credit: 100"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    Retype(Box(window, QStringLiteral("txtUsername")), QStringLiteral("demo"));
+    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7#"));
+    QCOMPARE(Box(window, QStringLiteral("txtRecipient"))->text(),
+             QStringLiteral("85299887766,85299887765\r\n"));
+    QStringList read;
+    for (int stop = 0; stop < 16; ++stop) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (box == nullptr || box->text().isEmpty()) {
+            continue;
+        }
+        QAccessibleTextInterface* text = AccessibleOf(window, box->objectName())->textInterface();
+        const int length = text->characterCount();
+        const QString whole = text->text(0, length);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(Span(start, end), Span(0, length));
+        for (const int offset : {0, text->cursorPosition(), length}) {
+            text->attributes(offset, &start, &end);
+            QCOMPARE(Span(start, end), Span(0, length));
+        }
+        QCOMPARE(
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+            whole);
+        QCOMPARE(Span(start, end), Span(0, length));
+        read << box->objectName() + QStringLiteral(": ") + whole;
+    }
+    QCOMPARE(read, QStringList({
+                       "txtRecipient: 85299887766,85299887765\r\n",
+                       "txtContent: Quillmere SMS Testing 123, 藍柚測試",
+                       "txtLangeng: 0",
+                       "txtDOS: now",
+                       "txtSenderID: quillmere",
+                       "txtSMSDID: 120000",
+                       "txtf_getusercredit: credit: 100",
+                       "txtUsername: demo",
+                       "txtPassword: ****",
+                   }));
 }
 
 void AccessibilityTest::clientCallsWithOddOffsetsAreCheckedFirst_data() {
