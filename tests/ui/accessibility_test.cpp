@@ -262,6 +262,7 @@ private slots:
     void controlHasANameAPersonUnderstands();
     void namesAreDistinctAndButtonsStartWithTheirCaption();
     void windowIsAFrameNamedByItsCaption();
+    void buttonWithoutANameReadsItsCaption();
     void warningIsAnAlertWithItsTextAndAFocusedOk();
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
     void noTypedPasswordCharacterReachesAnAccessibilityClient();
@@ -370,6 +371,20 @@ void AccessibilityTest::windowIsAFrameNamedByItsCaption() {
     QCOMPARE(accessible->role(), QAccessible::Window);
     QCOMPARE(accessible->text(QAccessible::Name), Caption);
     QCOMPARE(accessible->childCount(), 6); // five frames and the address
+}
+
+// The window's buttons have names of their own; one without is read by its caption, as Qt reads
+// it, without the mnemonic's marker.
+void AccessibilityTest::buttonWithoutANameReadsItsCaption() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    auto* button = new QPushButton(QStringLiteral("&Save && send"), &window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Save & send"));
+    QCOMPARE(accessible->actionInterface()->actionNames(),
+             QStringList({QAccessibleActionInterface::pressAction(),
+                          QAccessibleActionInterface::setFocusAction()}));
 }
 
 void AccessibilityTest::warningIsAnAlertWithItsTextAndAFocusedOk() {
