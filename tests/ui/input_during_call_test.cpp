@@ -32,8 +32,13 @@ void DoDuringTheFirstCall(LoopbackServer& server, std::function<void()> action) 
     });
 }
 
-QAccessibleInterface* AccessibleOf(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget);
+// Clicks the credit panel's Get with the action queued during the call; the reply that came.
+QString GetCreditWhile(const QWidget& window, LoopbackServer& server,
+                       std::function<void()> duringTheCall) {
+    DoDuringTheFirstCall(server, std::move(duringTheCall));
+    const WarningSeen warning =
+        ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit")));
+    return warning.shown ? warning.text : Box(window, QStringLiteral("txtf_getusercredit"))->text();
 }
 
 // Everything of a box that an edit, a selection or a focus move changes.
@@ -44,45 +49,24 @@ QString StateOf(QLineEdit* box) {
         .arg(QLatin1String(box->hasFocus() ? "focused" : "not focused"));
 }
 
-enum class Change { Insert, Delete, Replace, SetValue, Select, MoveCaret, Focus };
+// What a client or a user does to a box: an accessibility client's edits, selection, caret move
+// and focus action, and text by other roads than key presses: an input method's commit (a dead
+// key and a letter, as a compose table or an input method sends it), and a drag and drop.
+enum class Act {
+    Insert,
+    Delete,
+    Replace,
+    SetValue,
+    Select,
+    MoveCaret,
+    Focus,
+    InputMethod,
+    DragAndDrop
+};
 
-void Make(Change change, QAccessibleInterface* box) {
-    switch (change) {
-    case Change::Insert:
-        box->editableTextInterface()->insertText(0, QStringLiteral("my "));
-        return;
-    case Change::Delete:
-        box->editableTextInterface()->deleteText(0, 5);
-        return;
-    case Change::Replace:
-        box->editableTextInterface()->replaceText(0, 5, QStringLiteral("cold"));
-        return;
-    case Change::SetValue:
-        box->setText(QAccessible::Value, QStringLiteral("other"));
-        return;
-    case Change::Select:
-        box->textInterface()->setSelection(0, 0, 5);
-        return;
-    case Change::MoveCaret:
-        box->textInterface()->setCursorPosition(4);
-        return;
-    case Change::Focus:
-        box->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-        return;
-    }
-}
-
-// Text that reaches a box by other roads than key presses: an input method's commit (a dead key
-// and a letter, as a compose table or an input method sends it), and a drag and drop.
-enum class Road { InputMethod, DragAndDrop };
-
-void Post(Road road, QLineEdit* box, const QMimeData& dropped) {
-    if (road == Road::InputMethod) {
-        auto* composed = new QInputMethodEvent;
-        composed->setCommitString(QStringLiteral("é"));
-        QCoreApplication::postEvent(box, composed);
-        return;
-    }
+void PostDrop(QLineEdit* box) {
+    static QMimeData dropped;
+    dropped.setText(QStringLiteral("dropped"));
     const QPoint end(box->width() - 2, box->height() / 2);
     QCoreApplication::postEvent(
         box, new QDragEnterEvent(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier));
@@ -90,6 +74,46 @@ void Post(Road road, QLineEdit* box, const QMimeData& dropped) {
         box, new QDragMoveEvent(end, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier));
     QCoreApplication::postEvent(
         box, new QDropEvent(end, Qt::CopyAction, &dropped, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostComposed(QLineEdit* box) {
+    auto* composed = new QInputMethodEvent;
+    composed->setCommitString(QStringLiteral("é"));
+    QCoreApplication::postEvent(box, composed);
+}
+
+// Acts on the box; what is posted acts once the window's thread takes its events.
+void Perform(Act act, QLineEdit* box) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    switch (act) {
+    case Act::Insert:
+        accessible->editableTextInterface()->insertText(0, QStringLiteral("my "));
+        return;
+    case Act::Delete:
+        accessible->editableTextInterface()->deleteText(0, 5);
+        return;
+    case Act::Replace:
+        accessible->editableTextInterface()->replaceText(0, 5, QStringLiteral("cold"));
+        return;
+    case Act::SetValue:
+        accessible->setText(QAccessible::Value, QStringLiteral("other"));
+        return;
+    case Act::Select:
+        accessible->textInterface()->setSelection(0, 0, 5);
+        return;
+    case Act::MoveCaret:
+        accessible->textInterface()->setCursorPosition(4);
+        return;
+    case Act::Focus:
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        return;
+    case Act::InputMethod:
+        PostComposed(box);
+        return;
+    case Act::DragAndDrop:
+        PostDrop(box);
+        return;
+    }
 }
 
 QPoint InWindow(QWidget* widget) {
@@ -112,10 +136,8 @@ class InputDuringCallTest : public QObject {
 
 private slots:
     void pressActionDuringACallSendsNoSecondRequest();
-    void accessibilityChangeDuringACallIsRefused_data();
-    void accessibilityChangeDuringACallIsRefused();
-    void textByAnotherRoadDuringACallIsDropped_data();
-    void textByAnotherRoadDuringACallIsDropped();
+    void whatIsDoneDuringACallDoesNotAct_data();
+    void whatIsDoneDuringACallDoesNotAct();
     void mouseReleaseDuringACallLeavesNoGrab_data();
     void mouseReleaseDuringACallLeavesNoGrab();
 };
@@ -127,7 +149,8 @@ void InputDuringCallTest::pressActionDuringACallSendsNoSecondRequest() {
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QPushButton* send = Button(window, QStringLiteral("cmdf_sendsms"));
-    QAccessibleActionInterface* actions = AccessibleOf(send)->actionInterface();
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(send)->actionInterface();
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     DoDuringTheFirstCall(
         server, [actions] { actions->doAction(QAccessibleActionInterface::pressAction()); });
@@ -141,72 +164,44 @@ void InputDuringCallTest::pressActionDuringACallSendsNoSecondRequest() {
     QTRY_COMPARE(server.requests().size(), 2U);
 }
 
-void InputDuringCallTest::accessibilityChangeDuringACallIsRefused_data() {
-    QTest::addColumn<Change>("change");
+void InputDuringCallTest::whatIsDoneDuringACallDoesNotAct_data() {
+    QTest::addColumn<Act>("act");
     QTest::addColumn<QString>("afterTheCall");
-    QTest::newRow("insertText") << Change::Insert
-                                << "text \"my quillmere\", selected \"\", caret 12, not focused";
-    QTest::newRow("deleteText") << Change::Delete
-                                << "text \"mere\", selected \"\", caret 4, not focused";
-    QTest::newRow("replaceText") << Change::Replace
-                                 << "text \"coldmere\", selected \"\", caret 8, not focused";
-    QTest::newRow("set the value")
-        << Change::SetValue << "text \"other\", selected \"\", caret 5, not focused";
-    QTest::newRow("setSelection") << Change::Select
-                                  << "text \"quillmere\", selected \"quill\", caret 5, not focused";
-    QTest::newRow("setCursorPosition")
-        << Change::MoveCaret << "text \"quillmere\", selected \"\", caret 4, not focused";
-    QTest::newRow("the focus action")
-        << Change::Focus << "text \"quillmere\", selected \"\", caret 0, focused";
+    const auto row = [](const char* name, Act act, const char* afterTheCall) {
+        QTest::newRow(name) << act << QString::fromUtf8(afterTheCall);
+    };
+    row("insertText", Act::Insert, "text \"my quillmere\", selected \"\", caret 12, not focused");
+    row("deleteText", Act::Delete, "text \"mere\", selected \"\", caret 4, not focused");
+    row("replaceText", Act::Replace, "text \"coldmere\", selected \"\", caret 8, not focused");
+    row("set the value", Act::SetValue, "text \"other\", selected \"\", caret 5, not focused");
+    row("setSelection", Act::Select,
+        "text \"quillmere\", selected \"quill\", caret 5, not focused");
+    row("setCursorPosition", Act::MoveCaret,
+        "text \"quillmere\", selected \"\", caret 4, not focused");
+    row("the focus action", Act::Focus, "text \"quillmere\", selected \"\", caret 0, focused");
+    row("text composed by an input method", Act::InputMethod,
+        "text \"équillmere\", selected \"\", caret 1, not focused");
+    row("text dragged and dropped", Act::DragAndDrop,
+        "text \"quillmeredropped\", selected \"\", caret 16, not focused");
 }
 
-// Each change is made once during a call, where it must not act, and once after it, where it
-// does.
-void InputDuringCallTest::accessibilityChangeDuringACallIsRefused() {
-    QFETCH(Change, change);
+// Each is done once during a call, where it must not act, and once after it, where it does.
+void InputDuringCallTest::whatIsDoneDuringACallDoesNotAct() {
+    QFETCH(Act, act);
     QFETCH(QString, afterTheCall);
     LoopbackServer server;
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QLineEdit* box = Box(window, QStringLiteral("txtSenderID"));
     const QString before = StateOf(box);
-    QAccessibleInterface* accessible = AccessibleOf(box);
-    DoDuringTheFirstCall(server, [change, accessible] { Make(change, accessible); });
 
-    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
-    QCOMPARE(Box(window, QStringLiteral("txtf_getusercredit"))->text(), Reply);
+    QCOMPARE(GetCreditWhile(window, server, [act, box] { Perform(act, box); }), Reply);
+    QCoreApplication::processEvents();
     QCOMPARE(StateOf(box), before);
 
-    Make(change, accessible);
+    Perform(act, box);
+    QCoreApplication::processEvents();
     QCOMPARE(StateOf(box), afterTheCall);
-}
-
-void InputDuringCallTest::textByAnotherRoadDuringACallIsDropped_data() {
-    QTest::addColumn<Road>("road");
-    QTest::addColumn<QString>("afterTheCall");
-    QTest::newRow("composed by an input method") << Road::InputMethod << "équillmere";
-    QTest::newRow("dragged and dropped") << Road::DragAndDrop << "quillmeredropped";
-}
-
-void InputDuringCallTest::textByAnotherRoadDuringACallIsDropped() {
-    QFETCH(Road, road);
-    QFETCH(QString, afterTheCall);
-    LoopbackServer server;
-    ui::frmMain window = WindowOn(server);
-    ShowAndActivate(window);
-    QLineEdit* box = Box(window, QStringLiteral("txtSenderID"));
-    QMimeData dropped;
-    dropped.setText(QStringLiteral("dropped"));
-    DoDuringTheFirstCall(server, [road, box, &dropped] { Post(road, box, dropped); });
-
-    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
-    QCOMPARE(Box(window, QStringLiteral("txtf_getusercredit"))->text(), Reply);
-    QCoreApplication::processEvents();
-    QCOMPARE(box->text(), QStringLiteral("quillmere"));
-
-    Post(road, box, dropped);
-    QCoreApplication::processEvents();
-    QCOMPARE(box->text(), afterTheCall);
 }
 
 void InputDuringCallTest::mouseReleaseDuringACallLeavesNoGrab_data() {
