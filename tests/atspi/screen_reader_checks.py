@@ -7,8 +7,9 @@ any AT-SPI event, any query of the box or any name, description or text in the w
 shows a typed character. Presses the credit panel's Get button with Space, presses Tab and reads
 the reply from the object that then has the focus. Tabs once round the window and checks that
 each text box it reaches reports its whole text as the selection, one attribute run over it and
-one line at the caret, so that a screen reader reads the selection and the line whole. Checks
-that the top-level window is a frame named by its caption.
+one line at the caret, so that a screen reader reads the selection and the line whole. Presses
+the queue panel's Get by its AT-SPI action. Checks that the top-level window is a frame named by
+its caption.
 """
 
 import argparse
@@ -433,20 +434,24 @@ def find_password_box(window):
 
 
 def find_credit_panel(window):
-    """The panel whose name speaks of credit and which holds a push button."""
+    return find_panel(window, "credit")
+
+
+def find_panel(window, word):
+    """The panel whose name holds the word and which holds a push button and a text box."""
     for accessible in walk(window):
         buttons = [
             child
             for child in accessible
             if child is not None and child.getRole() == pyatspi.ROLE_PUSH_BUTTON
         ]
-        if "credit" in (accessible.name or "").lower() and len(buttons) == 1:
+        if word in (accessible.name or "").lower() and len(buttons) == 1:
             boxes = [
                 child for child in accessible if child is not None and "Text" in interfaces(child)
             ]
             if len(boxes) == 1:
                 return buttons[0], boxes[0]
-    raise CheckError("no panel named for the credit with one push button and one text box")
+    raise CheckError(f"no panel named for the {word} with one push button and one text box")
 
 
 def frame_problems(window):
@@ -549,6 +554,19 @@ def reply_problems(window, reply):
             f" expected {reply!r}"
         ]
     return unanswered_queries(focused)
+
+
+def press_action_problems(window, reply):
+    """The queue panel's Get pressed by its AT-SPI action, as voice control and switch access do."""
+    button, reply_box = find_panel(window, "queue")
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if "Press" not in names:
+        return [f"{describe(button)} offers no Press action, only {names}"]
+    action.doAction(names.index("Press"))
+    if not pump_until(lambda: text_of(reply_box) == reply):
+        return [f"{describe(reply_box)} reads {text_of(reply_box)!r} after the Press action"]
+    return []
 
 
 def attribute_span(accessible, offset):
@@ -669,6 +687,10 @@ def run(reply, dump):
     report.add(
         "each text box that Tab reaches reads as one line, its whole text selected",
         tab_round_problems(window),
+    )
+    report.add(
+        "the Press action on the queue panel's Get brings its reply",
+        press_action_problems(window, reply),
     )
     dispatch_pending()
     report.add(
