@@ -596,7 +596,9 @@ def reading_problems(box):
             problems.append(f"the attribute run at {offset} is {span}, expected (0, {count})")
     line = tuple(text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START))
     if line != (whole, 0, count):
-        problems.append(f"the line at the caret ({caret}) is {line}, expected ({whole!r}, 0, {count})")
+        problems.append(
+            f"the line at the caret ({caret}) is {line}, expected ({whole!r}, 0, {count})"
+        )
     return [f"{describe(box)}: {problem}" for problem in problems]
 
 
