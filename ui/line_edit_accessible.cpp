@@ -237,17 +237,24 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     }
 }
 
-// A line edit draws a CR or LF as a space, so its text is one line whatever it holds: the line at
-// any offset of it, the end included, is the whole text. Qt would split it at each LF, and a
-// screen reader would read the empty line after a final CR LF where the caret sits.
-QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffset) const {
-    const QString readable = readableText();
-    if (offset < 0 || offset > Size(readable)) {
-        return NoItem(startOffset, endOffset);
+// An item that spans the whole text, found at any offset of it, the end included (a screen reader
+// asks at the caret); false, with no span, at any other offset.
+bool LineEditAccessible::spanWholeTextAt(int offset, int* startOffset, int* endOffset) const {
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+        NoItem(startOffset, endOffset);
+        return false;
     }
     *startOffset = 0;
-    *endOffset = Size(readable);
-    return readable;
+    *endOffset = length;
+    return true;
+}
+
+// A line edit draws a CR or LF as a space, so its text is one line whatever it holds. Qt would
+// split it at each LF, and a screen reader would read the empty line after a final CR LF where
+// the caret sits.
+QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffset) const {
+    return spanWholeTextAt(offset, startOffset, endOffset) ? readableText() : QString();
 }
 
 QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -302,17 +309,10 @@ void LineEditAccessible::scrollToSubstring(int startIndex, int endIndex) {
     }
 }
 
-// A line edit draws its text in one format, so one run spans it all, from any offset in it, the
-// end included. A run that ends where it starts makes a screen reader read a selection one
-// character short.
+// A line edit draws its text in one format, so one attribute run spans it all. A run that ends
+// where it starts makes a screen reader read a selection one character short.
 QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    const int length = characterCount();
-    offset = resolved(offset);
-    if (offset < 0 || offset > length) {
-        return NoItem(startOffset, endOffset);
-    }
-    *startOffset = 0;
-    *endOffset = length;
+    spanWholeTextAt(resolved(offset), startOffset, endOffset);
     return {};
 }
 

@@ -67,6 +67,7 @@ private:
     std::optional<Range> changeRange(int startOffset, int endOffset) const;
     Range readRange(int startOffset, int endOffset) const;
     bool takesEdits() const;
+    bool spanWholeTextAt(int offset, int* startOffset, int* endOffset) const;
     QString wholeLine(int offset, int* startOffset, int* endOffset) const;
 };
 
