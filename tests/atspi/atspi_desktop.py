@@ -202,6 +202,10 @@ def private_environment(folder):
         path = os.path.join(folder, variable.lower())
         os.makedirs(path, mode=0o700)
         env[variable] = path
+    # Where the window host and the checks meet to hold a send while the checks type (see
+    # window_host.cpp).
+    env["ZIBSMS_HOLD_FOLDER"] = os.path.join(folder, "hold")
+    os.makedirs(env["ZIBSMS_HOLD_FOLDER"])
     return env
 
 
@@ -246,7 +250,8 @@ def start_desktop(helpers, env):
 
 
 def start_window(helpers, env, window_host):
-    window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # Dead keys are composed by Qt's own compose table, whatever input method the user runs.
+    window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_IM_MODULE="compose")
     if "ASAN_OPTIONS" in env:
         # libxkbcommon-x11, which only the xcb platform loads, copies keymap names out of X
         # replies with strndup: valid, but not terminated as the strict string check wants.

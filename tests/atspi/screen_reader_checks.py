@@ -8,11 +8,14 @@ shows a typed character. Presses the credit panel's Get button with Space, press
 the reply from the object that then has the focus. Tabs once round the window and checks that
 each text box it reaches reports its whole text as the selection, one attribute run over it and
 one line at the caret, so that a screen reader reads the selection and the line whole. Presses
-the queue panel's Get by its AT-SPI action. Checks that the top-level window is a frame named by
-its caption.
+the queue panel's Get by its AT-SPI action, and the send panel's with the focus in a text box,
+types a dead key and a letter there while the window host holds the send, and checks that the
+composed letter does not land once the call returns. Checks that the top-level window is a frame
+named by its caption.
 """
 
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -569,6 +572,53 @@ def press_action_problems(window, reply):
     return []
 
 
+def named(window, name):
+    return next(accessible for accessible in walk(window) if accessible.name == name)
+
+
+def press_action(button):
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    action.doAction(names.index("Press"))
+
+
+def compose(*keys):
+    """Dead keys and a letter, with a layout that has them, as a user of one types."""
+    press("key", *keys)
+
+
+def composed_during_call_problems(window, reply):
+    """Send pressed by its AT-SPI action while the focus stays in the sender ID box; then, while
+    the send is held, an acute dead key and "e" typed: the box must not take the "é"."""
+    folder = os.environ["ZIBSMS_HOLD_FOLDER"]
+    box, reply_box = named(window, "Sender ID"), named(window, "Reply to Send SMS")
+    original = text_of(box)
+    if not focus(box):
+        return [f"{describe(box)} did not take the focus"]
+    subprocess.run(["setxkbmap", "-layout", "us", "-variant", "intl"], check=True)
+    try:
+        press_action(named(window, "Send SMS"))
+        arrived = os.path.join(folder, "send-arrived")
+        if not pump_until(lambda: os.path.exists(arrived)):
+            return ["the send's request never reached the server"]
+        compose("dead_acute", "e")
+        with open(os.path.join(folder, "send-release"), "w"):
+            pass
+        if not pump_until(lambda: text_of(reply_box) == reply):
+            return [f"{describe(reply_box)} reads {text_of(reply_box)!r}, not the reply"]
+        problems = []
+        if text_of(box) != original:
+            problems.append(f"after the call {describe(box)} reads {text_of(box)!r}")
+        box.set_text_contents(original)
+        compose("dead_acute", "e")
+        if not pump_until(lambda: "é" in text_of(box)):
+            problems.append(f"typed after the call, the dead key made {text_of(box)!r}")
+        box.set_text_contents(original)
+        return problems
+    finally:
+        subprocess.run(["setxkbmap", "-layout", "us"], check=True)
+
+
 def attribute_span(accessible, offset):
     """Where the attribute run at the offset starts and ends."""
     _, start, end = Atspi.Text.get_attribute_run(accessible, offset, True)
@@ -693,6 +743,10 @@ def run(reply, dump):
     report.add(
         "the Press action on the queue panel's Get brings its reply",
         press_action_problems(window, reply),
+    )
+    report.add(
+        "text composed with a dead key during a call does not land after it",
+        composed_during_call_problems(window, reply),
     )
     dispatch_pending()
     report.add(
