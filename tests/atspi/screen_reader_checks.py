@@ -559,27 +559,27 @@ def reply_problems(window, reply):
     return unanswered_queries(focused)
 
 
-def press_action_problems(window, reply):
-    """The queue panel's Get pressed by its AT-SPI action, as voice control and switch access do."""
-    button, reply_box = find_panel(window, "queue")
-    action = button.queryAction()
-    names = [action.getName(index) for index in range(action.nActions)]
-    if "Press" not in names:
-        return [f"{describe(button)} offers no Press action, only {names}"]
-    action.doAction(names.index("Press"))
-    if not pump_until(lambda: text_of(reply_box) == reply):
-        return [f"{describe(reply_box)} reads {text_of(reply_box)!r} after the Press action"]
-    return []
-
-
 def named(window, name):
     return next(accessible for accessible in walk(window) if accessible.name == name)
 
 
 def press_action(button):
+    """Presses the button by its AT-SPI action; False if it offers none."""
     action = button.queryAction()
     names = [action.getName(index) for index in range(action.nActions)]
-    action.doAction(names.index("Press"))
+    if "Press" not in names:
+        return False
+    return action.doAction(names.index("Press"))
+
+
+def press_action_problems(window, reply):
+    """The queue panel's Get pressed by its AT-SPI action, as voice control and switch access do."""
+    button, reply_box = find_panel(window, "queue")
+    if not press_action(button):
+        return [f"{describe(button)} offers no Press action"]
+    if not pump_until(lambda: text_of(reply_box) == reply):
+        return [f"{describe(reply_box)} reads {text_of(reply_box)!r} after the Press action"]
+    return []
 
 
 def compose(*keys):
@@ -597,7 +597,8 @@ def composed_during_call_problems(window, reply):
         return [f"{describe(box)} did not take the focus"]
     subprocess.run(["setxkbmap", "-layout", "us", "-variant", "intl"], check=True)
     try:
-        press_action(named(window, "Send SMS"))
+        if not press_action(named(window, "Send SMS")):
+            return ["the Send button offers no Press action"]
         arrived = os.path.join(folder, "send-arrived")
         if not pump_until(lambda: os.path.exists(arrived)):
             return ["the send's request never reached the server"]
