@@ -1,11 +1,13 @@
 #include "accessibility.h"
 
+#include "button_accessible.h"
 #include "line_edit_accessible.h"
 #include "main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace ui {
 namespace {
@@ -76,10 +78,15 @@ void Deliver(QAccessibleEvent* event) {
 
 // Qt exposes a plain QWidget as a bare client area ("filler" to a screen reader); the program's
 // window is a window to the user, named by its caption. Its text boxes get an interface that
-// answers every query a screen reader makes.
+// answers every query a screen reader makes, and its buttons one that takes no action during a
+// call.
 QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
     if (auto* window = qobject_cast<frmMain*>(object)) {
         return new QAccessibleWidget(window, QAccessible::Window);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(object);
+        button && ButtonAccessible::Covers(button)) {
+        return new ButtonAccessible(button);
     }
     auto* box = qobject_cast<QLineEdit*>(object);
     // A spin box's own line edit is its spin box's business, as in Qt.

@@ -1,10 +1,13 @@
 #include "line_edit_accessible.h"
 
+#include "blocking_call.h"
+
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 namespace {
@@ -14,6 +17,16 @@ constexpr int EndOffset = -1;    // and at the end of the text
 
 int Size(const QString& text) {
     return static_cast<int>(text.size());
+}
+
+bool IsLine(QAccessible::TextBoundaryType boundaryType) {
+    return boundaryType == QAccessible::LineBoundary ||
+           boundaryType == QAccessible::ParagraphBoundary;
+}
+
+QString NoItem(int* startOffset, int* endOffset) {
+    *startOffset = *endOffset = -1;
+    return {};
 }
 
 bool AtItemEdge(const QTextBoundaryFinder& finder) {
@@ -46,6 +59,14 @@ QString ItemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryTyp
     return text.mid(*startOffset, *endOffset - *startOffset);
 }
 
+// A line edit draws a CR or an LF as a space, and its answers to clients say the same: a screen
+// reader takes a final LF for an empty last line, and reads that line where the caret sits after
+// Tab instead of the box's text. Offsets and lengths stay those of the text itself.
+QString AsDrawn(QString text) {
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 } // namespace
 
 LineEditAccessible::LineEditAccessible(QLineEdit* box)
@@ -61,7 +82,7 @@ QLineEdit* LineEditAccessible::box() const {
 QString LineEditAccessible::readableText() const {
     switch (box()->echoMode()) {
     case QLineEdit::Normal:
-        return box()->text();
+        return AsDrawn(box()->text());
     case QLineEdit::NoEcho:
         return {};
     case QLineEdit::Password:
@@ -76,6 +97,43 @@ int LineEditAccessible::resolved(int offset) const {
         return cursorPosition();
     }
     return offset == EndOffset ? characterCount() : offset;
+}
+
+// A change names an offset from 0 to the text's length, or -1 for its end, as AT-SPI gives the
+// end of a range. Any other offset is refused: nothing is padded, and no offset counts from the
+// end.
+std::optional<int> LineEditAccessible::changeOffset(int offset) const {
+    const int length = characterCount();
+    if (offset == EndOffset) {
+        return length;
+    }
+    if (offset < 0 || offset > length) {
+        return std::nullopt;
+    }
+    return offset;
+}
+
+// A reversed range is refused too.
+std::optional<LineEditAccessible::Range> LineEditAccessible::changeRange(int startOffset,
+                                                                         int endOffset) const {
+    const std::optional<int> start = changeOffset(startOffset);
+    const std::optional<int> end = changeOffset(endOffset);
+    if (!start || !end || *start > *end) {
+        return std::nullopt;
+    }
+    return Range{*start, *end};
+}
+
+// A read takes the part of the range that lies in the text; a reversed range has none.
+LineEditAccessible::Range LineEditAccessible::readRange(int startOffset, int endOffset) const {
+    const int length = characterCount();
+    const int start = std::clamp(resolved(startOffset), 0, length);
+    return {start, std::clamp(resolved(endOffset), start, length)};
+}
+
+// Like a keyboard edit: neither in a read-only box, nor while a call runs.
+bool LineEditAccessible::takesEdits() const {
+    return !box()->isReadOnly() && !BlockingCallRunning();
 }
 
 QString LineEditAccessible::text(QAccessible::Text t) const {
@@ -94,7 +152,9 @@ void LineEditAccessible::setText(QAccessible::Text t, const QString& text) {
         QAccessibleWidget::setText(t, text);
         return;
     }
-    replaceWhole(text);
+    if (takesEdits()) {
+        box()->setText(text);
+    }
 }
 
 QAccessible::State LineEditAccessible::state() const {
@@ -117,6 +177,12 @@ void* LineEditAccessible::interface_cast(QAccessible::InterfaceType t) {
     return QAccessibleWidget::interface_cast(t);
 }
 
+void LineEditAccessible::doAction(const QString& actionName) {
+    if (!BlockingCallRunning()) {
+        QAccessibleWidget::doAction(actionName);
+    }
+}
+
 void LineEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
     if (selectionIndex == 0 && box()->hasSelectedText()) {
@@ -134,14 +200,15 @@ void LineEditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void LineEditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) {
+    if (selectionIndex == 0 && !BlockingCallRunning()) {
         box()->deselect();
     }
 }
 
 void LineEditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
-    if (selectionIndex == 0) {
-        box()->setSelection(startOffset, endOffset - startOffset);
+    const std::optional<Range> range = changeRange(startOffset, endOffset);
+    if (selectionIndex == 0 && range && !BlockingCallRunning()) {
+        box()->setSelection(range->start, range->end - range->start);
     }
 }
 
@@ -150,14 +217,15 @@ int LineEditAccessible::cursorPosition() const {
 }
 
 void LineEditAccessible::setCursorPosition(int position) {
-    box()->setCursorPosition(position);
+    const std::optional<int> at = changeOffset(position);
+    if (at && !BlockingCallRunning()) {
+        box()->setCursorPosition(*at);
+    }
 }
 
 QString LineEditAccessible::text(int startOffset, int endOffset) const {
-    if (startOffset > endOffset) {
-        return {};
-    }
-    return readableText().mid(startOffset, endOffset - startOffset);
+    const Range range = readRange(startOffset, endOffset);
+    return readableText().mid(range.start, range.end - range.start);
 }
 
 QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -169,19 +237,46 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
     case QAccessible::SentenceBoundary:
         return ItemAt(readableText(), offset, QTextBoundaryFinder::Sentence, startOffset,
                       endOffset);
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+        return wholeLine(offset, startOffset, endOffset);
     default:
         return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
     }
 }
 
+// An item that spans the whole text, found at any offset of it, the end included (a screen reader
+// asks at the caret); false, with no span, at any other offset.
+bool LineEditAccessible::spanWholeTextAt(int offset, int* startOffset, int* endOffset) const {
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+        NoItem(startOffset, endOffset);
+        return false;
+    }
+    *startOffset = 0;
+    *endOffset = length;
+    return true;
+}
+
+// A line edit's text is one line whatever it holds (see AsDrawn); Qt would split it at each LF.
+QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffset) const {
+    return spanWholeTextAt(offset, startOffset, endOffset) ? readableText() : QString();
+}
+
 QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
+    if (IsLine(boundaryType)) {
+        return NoItem(startOffset, endOffset);
+    }
     return QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundaryType, startOffset,
                                                       endOffset);
 }
 
 QString LineEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
+    if (IsLine(boundaryType)) {
+        return NoItem(startOffset, endOffset);
+    }
     return QAccessibleTextInterface::textAfterOffset(resolved(offset), boundaryType, startOffset,
                                                      endOffset);
 }
@@ -213,33 +308,36 @@ int LineEditAccessible::offsetAtPoint(const QPoint& point) const {
 }
 
 void LineEditAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    box()->setCursorPosition(endIndex);
-    box()->setCursorPosition(startIndex);
-}
-
-// A line edit has one format throughout.
-QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    *startOffset = *endOffset = offset;
-    return {};
-}
-
-// A read-only box, such as a result box, is read-only to clients too.
-void LineEditAccessible::replaceWhole(const QString& text) {
-    if (!box()->isReadOnly()) {
-        box()->setText(text);
+    const std::optional<Range> range = changeRange(startIndex, endIndex);
+    if (range && !BlockingCallRunning()) {
+        box()->setCursorPosition(range->end);
+        box()->setCursorPosition(range->start);
     }
 }
 
+// A line edit draws its text in one format, so one attribute run spans it all. A run that ends
+// where it starts makes a screen reader read a selection one character short.
+QString LineEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
+    spanWholeTextAt(resolved(offset), startOffset, endOffset);
+    return {};
+}
+
 void LineEditAccessible::deleteText(int startOffset, int endOffset) {
-    replaceWhole(box()->text().remove(startOffset, endOffset - startOffset));
+    replaceText(startOffset, endOffset, QString());
 }
 
 void LineEditAccessible::insertText(int offset, const QString& text) {
-    replaceWhole(box()->text().insert(offset, text));
+    replaceText(offset, offset, text);
 }
 
+// A read-only box, such as a result box, refuses every edit before anything else is done.
 void LineEditAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    replaceWhole(box()->text().replace(startOffset, endOffset - startOffset, text));
+    if (!takesEdits()) {
+        return;
+    }
+    if (const std::optional<Range> range = changeRange(startOffset, endOffset)) {
+        box()->setText(box()->text().replace(range->start, range->end - range->start, text));
+    }
 }
 
 } // namespace ui

@@ -2,16 +2,20 @@
 
 #include <QAccessibleWidget>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace ui {
 
-// What an accessibility client reads of a line edit, as Qt's own interface gives it, with three
+// What an accessibility client reads of a line edit, as Qt's own interface gives it, with these
 // differences. Qt 6.4's query for the word or sentence at an offset never returns after the last
 // character or in leading punctuation, and a screen reader asks exactly that with the caret at
-// the end; here it answers. A password box answers every text query with one "*" per character, as
-// it shows itself and as its text events say, never with its text. And a read-only box takes no
-// edit from a client either.
+// the end; here it answers. The box is one line, and its text one attribute run. A password box
+// answers every text query with one "*" per character, as it shows itself and as its text events
+// say, never with its text. Every offset is checked before any string is built. And a client's
+// edits are taken as the keyboard's are: none in a read-only box, and no change of any kind while
+// a blocking call runs.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
@@ -22,6 +26,7 @@ public:
     void setText(QAccessible::Text t, const QString& text) override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType t) override;
+    void doAction(const QString& actionName) override;
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
     int selectionCount() const override;
@@ -48,11 +53,22 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override;
 
 private:
+    struct Range {
+        int start;
+        int end;
+    };
+
     QLineEdit* box() const;
     // The text as a client may read it: the box's own, or its mask.
     QString readableText() const;
+    // An offset as a client gives it, where -2 stands for the caret and -1 for the end.
     int resolved(int offset) const;
-    void replaceWhole(const QString& text);
+    std::optional<int> changeOffset(int offset) const;
+    std::optional<Range> changeRange(int startOffset, int endOffset) const;
+    Range readRange(int startOffset, int endOffset) const;
+    bool takesEdits() const;
+    bool spanWholeTextAt(int offset, int* startOffset, int* endOffset) const;
+    QString wholeLine(int offset, int* startOffset, int* endOffset) const;
 };
 
 } // namespace ui

@@ -25,6 +25,9 @@ import tempfile
 import time
 
 CANNED_REPLY = "credit: 100"
+# Every request the checks make gets the canned reply: more than they make, since the window
+# host answers any request past its replies with a warning box.
+CANNED_REPLIES = [CANNED_REPLY] * 10
 # How long the X server, a bus or a name may take to come up on a loaded machine.
 START_SECONDS = 30
 
@@ -202,6 +205,10 @@ def private_environment(folder):
         path = os.path.join(folder, variable.lower())
         os.makedirs(path, mode=0o700)
         env[variable] = path
+    # Where the window host and the checks meet to hold a send while the checks type (see
+    # window_host.cpp).
+    env["ZIBSMS_HOLD_FOLDER"] = os.path.join(folder, "hold")
+    os.makedirs(env["ZIBSMS_HOLD_FOLDER"])
     return env
 
 
@@ -246,7 +253,8 @@ def start_desktop(helpers, env):
 
 
 def start_window(helpers, env, window_host, replies):
-    window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    # Dead keys are composed by Qt's own compose table, whatever input method the user runs.
+    window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_IM_MODULE="compose")
     if "ASAN_OPTIONS" in env:
         # libxkbcommon-x11, which only the xcb platform loads, copies keymap names out of X
         # replies with strndup: valid, but not terminated as the strict string check wants.
@@ -317,7 +325,7 @@ def main():
     arguments = ["--reply", CANNED_REPLY] + (["--dump"] if args.dump else [])
     return run_on_desktop(
         args.window_host,
-        [CANNED_REPLY],
+        CANNED_REPLIES,
         lambda _helpers, env: run_checks("screen_reader_checks.py", arguments, env),
     )
 

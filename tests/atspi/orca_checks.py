@@ -8,10 +8,8 @@ Get button, press it with Space, Tab into its reply, press the queue panel's Get
 reply), go back to the credit panel's Get and press it again (the gateway now fails, and the
 warning box comes up), and close the warning with Enter. Each step waits for Orca to have
 presented what the step changed. Fails if Orca says a typed character, says nothing of a reply,
-reads a long reply whole, or reads the warning box otherwise than as an alert with its text.
-
-With --check-selections it also fails if Orca reads a box's selection as anything but the box's
-whole text, as Tab selects it; without, that check's outcome is printed and not counted.
+reads a long reply whole, reads the warning box otherwise than as an alert with its text, or
+reads a box's selection as anything but the box's whole text, as Tab selects it.
 """
 
 import argparse
@@ -290,7 +288,7 @@ class Run:
         return leaks
 
 
-def run(log, replies, transcript_path, check_selections):
+def run(log, replies, transcript_path):
     session = Session(log)
     start = session.begin("the window comes up")
     application = reader.find_application()
@@ -328,18 +326,11 @@ def run(log, replies, transcript_path, check_selections):
     report.add(
         "Orca reads the warning box as an alert with its text and OK", checks.warning_problems
     )
-    selections = "Orca reads a box's selection as the box's whole text (Tab into each text box)"
-    if check_selections:
-        report.add(selections, checks.selection_problems)
-    else:
-        print_uncounted(selections, checks.selection_problems)
+    report.add(
+        "Orca reads a box's selection as the box's whole text (Tab into each text box)",
+        checks.selection_problems,
+    )
     return report.summarise()
-
-
-def print_uncounted(check, problems):
-    print(f"NOT COUNTED (see --check-selections) {'FAIL' if problems else 'PASS'} {check}")
-    for problem in problems[: reader.DETAIL_LINES]:
-        print("     " + problem)
 
 
 def main():
@@ -349,16 +340,12 @@ def main():
     parser.add_argument("--credit-reply", required=True, help="the first canned reply")
     parser.add_argument("--queue-reply", required=True, help="the second canned reply")
     parser.add_argument("--transcript", help="write what Orca said at each step here")
-    parser.add_argument(
-        "--check-selections", action="store_true", help="count the check of selections read"
-    )
     args = parser.parse_args()
     try:
         return run(
             OrcaLog(args.debug_log, args.spoken),
             (args.credit_reply, args.queue_reply),
             args.transcript,
-            args.check_selections,
         )
     except reader.CheckError as error:
         print(f"FAIL: {error}")

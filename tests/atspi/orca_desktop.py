@@ -8,10 +8,9 @@ preferences folder of its own that writes every utterance to its debug log as it
 runs in a PID namespace of its own: it refuses to start while any other process of this user is
 called "orca". Then it runs orca_checks.py and passes its exit status on.
 
-Usage: orca_desktop.py [--check-selections] [--transcript FILE] [--orca-log FILE] WINDOW_HOST
-  --check-selections  count the check that Orca reads each box's selection whole
-  --transcript        also write what Orca said at each step to FILE
-  --orca-log          keep Orca's whole debug log in FILE
+Usage: orca_desktop.py [--transcript FILE] [--orca-log FILE] WINDOW_HOST
+  --transcript  also write what Orca said at each step to FILE
+  --orca-log    keep Orca's whole debug log in FILE
 """
 
 import argparse
@@ -131,9 +130,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--transcript", help="write what Orca said at each step here")
     parser.add_argument("--orca-log", help="keep Orca's debug log here")
-    parser.add_argument(
-        "--check-selections", action="store_true", help="count the check of selections read"
-    )
     parser.add_argument("window_host", help="the atspi_window_host program")
     args = parser.parse_args()
 
@@ -151,8 +147,6 @@ def main():
         arguments += ["--credit-reply", CREDIT_REPLY, "--queue-reply", QUEUE_REPLY]
         if args.transcript:
             arguments += ["--transcript", os.path.abspath(args.transcript)]
-        if args.check_selections:
-            arguments.append("--check-selections")
         status = desktop.run_checks("orca_checks.py", arguments, env)
         if args.orca_log:
             shutil.copyfile(run.debug_log, args.orca_log)

@@ -5,11 +5,17 @@ Run by atspi_desktop.py, which provides the display, the buses and the window. T
 password box with the real keyboard (xdotool), selects it all and types over it, and fails if
 any AT-SPI event, any query of the box or any name, description or text in the window's tree
 shows a typed character. Presses the credit panel's Get button with Space, presses Tab and reads
-the reply from the object that then has the focus. Checks that the top-level window is a frame
+the reply from the object that then has the focus. Tabs once round the window and checks that
+each text box it reaches reports its whole text as the selection, one attribute run over it and
+one line at the caret, so that a screen reader reads the selection and the line whole. Presses
+the queue panel's Get by its AT-SPI action, and the send panel's with the focus in a text box,
+types a dead key and a letter there while the window host holds the send, and checks that the
+composed letter does not land once the call returns. Checks that the top-level window is a frame
 named by its caption.
 """
 
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -29,6 +35,12 @@ TYPED_CHARACTERS = sorted(set("".join(PASSWORDS)))
 WAIT_SECONDS = 20
 # Per check, the rest is counted rather than listed.
 DETAIL_LINES = 40
+# The recipient box's default text as the box draws it and so answers clients, its final CR LF
+# as two spaces, and the numbers a screen reader must read when Tab reaches it.
+RECIPIENT_NUMBERS = "85299887766,85299887765"
+RECIPIENT_DEFAULT = RECIPIENT_NUMBERS + "  "
+# The Tab chain's stops: eight input boxes, four buttons and four result boxes.
+TAB_STOPS = 16
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -537,6 +549,122 @@ def reply_problems(window, reply):
     return unanswered_queries(focused)
 
 
+def named(window, name):
+    return next(accessible for accessible in walk(window) if accessible.name == name)
+
+
+def press_action(button):
+    """Presses the button by its AT-SPI action; False if it offers none."""
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if "Press" not in names:
+        return False
+    return action.doAction(names.index("Press"))
+
+
+def press_action_problems(window, reply):
+    """The queue panel's Get pressed by its AT-SPI action, as voice control and switch access do."""
+    button, reply_box = find_panel(window, "queue")
+    if not press_action(button):
+        return [f"{describe(button)} offers no Press action"]
+    if not pump_until(lambda: text_of(reply_box) == reply):
+        return [f"{describe(reply_box)} reads {text_of(reply_box)!r} after the Press action"]
+    return []
+
+
+def compose(*keys):
+    """Dead keys and a letter, with a layout that has them, as a user of one types."""
+    press("key", *keys)
+
+
+def composed_during_call_problems(window, reply):
+    """Send pressed by its AT-SPI action while the focus stays in the sender ID box; then, while
+    the send is held, an acute dead key and "e" typed: the box must not take the "é"."""
+    folder = os.environ["ZIBSMS_HOLD_FOLDER"]
+    box, reply_box = named(window, "Sender ID"), named(window, "Reply to Send SMS")
+    original = text_of(box)
+    if not focus(box):
+        return [f"{describe(box)} did not take the focus"]
+    subprocess.run(["setxkbmap", "-layout", "us", "-variant", "intl"], check=True)
+    try:
+        if not press_action(named(window, "Send SMS")):
+            return ["the Send button offers no Press action"]
+        arrived = os.path.join(folder, "send-arrived")
+        if not pump_until(lambda: os.path.exists(arrived)):
+            return ["the send's request never reached the server"]
+        compose("dead_acute", "e")
+        with open(os.path.join(folder, "send-release"), "w"):
+            pass
+        if not pump_until(lambda: text_of(reply_box) == reply):
+            return [f"{describe(reply_box)} reads {text_of(reply_box)!r}, not the reply"]
+        problems = []
+        if text_of(box) != original:
+            problems.append(f"after the call {describe(box)} reads {text_of(box)!r}")
+        box.set_text_contents(original)
+        compose("dead_acute", "e")
+        if not pump_until(lambda: "é" in text_of(box)):
+            problems.append(f"typed after the call, the dead key made {text_of(box)!r}")
+        box.set_text_contents(original)
+        return problems
+    finally:
+        subprocess.run(["setxkbmap", "-layout", "us"], check=True)
+
+
+def attribute_span(accessible, offset):
+    """Where the attribute run at the offset starts and ends."""
+    _, start, end = Atspi.Text.get_attribute_run(accessible, offset, True)
+    return start, end
+
+
+def reading_problems(box):
+    """What a screen reader would read short in a box that Tab has just reached."""
+    text = box.queryText()
+    whole = text.getText(0, -1)
+    if not whole:
+        return []
+    count = text.characterCount
+    caret = text.caretOffset
+    problems = []
+    selections = [text.getSelection(index) for index in range(text.getNSelections())]
+    if selections != [(0, count)]:
+        problems.append(f"the selection is {selections}, expected [(0, {count})]")
+    for start, end in selections:
+        if text.getText(start, end) != whole:
+            problems.append(f"the selection reads {text.getText(start, end)!r}")
+    for offset in sorted({0, caret, count}):
+        span = attribute_span(box, offset)
+        if span != (0, count):
+            problems.append(f"the attribute run at {offset} is {span}, expected (0, {count})")
+    line = tuple(text.getTextAtOffset(caret, pyatspi.TEXT_BOUNDARY_LINE_START))
+    if line != (whole, 0, count):
+        problems.append(
+            f"the line at the caret ({caret}) is {line}, expected ({whole!r}, 0, {count})"
+        )
+    return [f"{describe(box)}: {problem}" for problem in problems]
+
+
+def tab_round_problems(window):
+    """Tab once round the window, reading each text box the focus reaches."""
+    problems, reached = [], set()
+    for _ in range(TAB_STOPS):
+        before = focused_in(window)
+        press("key", "Tab")
+
+        def moved():
+            focused = focused_in(window)
+            return focused is not None and identity(focused) != identity(before)
+
+        if not pump_until(moved):
+            return problems + [f"Tab did not move the focus from {describe(before)}"]
+        focused = focused_in(window)
+        if "Text" in interfaces(focused):
+            reached.add(text_of(focused))
+            problems.extend(reading_problems(focused))
+    if RECIPIENT_DEFAULT not in reached:
+        problems.append(f"no text box that Tab reached holds {RECIPIENT_DEFAULT!r}: {reached}")
+    return problems
+
+
 def unanswered_queries(box):
     """The reading queries at the start and the end of the box that got no answer."""
     text = box.queryText()
@@ -598,6 +726,18 @@ def run(reply, dump):
     report.add(
         "Space on the credit panel's Get, then Tab, reaches the reply",
         reply_problems(window, reply),
+    )
+    report.add(
+        "each text box that Tab reaches reads as one line, its whole text selected",
+        tab_round_problems(window),
+    )
+    report.add(
+        "the Press action on the queue panel's Get brings its reply",
+        press_action_problems(window, reply),
+    )
+    report.add(
+        "text composed with a dead key during a call does not land after it",
+        composed_during_call_problems(window, reply),
     )
     dispatch_pending()
     report.add(

@@ -8,13 +8,22 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+constexpr auto HoldLimit = std::chrono::seconds{20};
+constexpr auto HoldPoll = std::chrono::milliseconds{10};
 
 // Answers the n-th request with the n-th reply. A request beyond them gets one byte more than
 // a reply may hold, which the window shows as its warning box.
@@ -37,10 +46,33 @@ private:
     std::size_t answered_ = 0;
 };
 
+// A send is held, so that a check can act while the call runs: its arrival is marked by the file
+// "send-arrived" in the folder, and it is answered once the check makes the file "send-release"
+// there (or after a time limit, so that a check that fails cannot hold the window for good).
+void HoldSend(const httplib::Request& request, const std::filesystem::path& folder) {
+    if (request.path.find("f_sendsms") == std::string::npos) {
+        return;
+    }
+    std::ofstream(folder / "send-arrived").put('\n');
+    const auto giveUp = std::chrono::steady_clock::now() + HoldLimit;
+    while (!std::filesystem::exists(folder / "send-release") &&
+           std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(HoldPoll);
+    }
+}
+
+std::optional<std::filesystem::path> HoldFolder() {
+    if (const char* folder = std::getenv("ZIBSMS_HOLD_FOLDER")) {
+        return folder;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // The program's window as app/main.cpp shows it, but talking to a loopback server that answers
 // the requests in turn with the replies given as arguments (after Qt's own, such as -platform).
+// With ZIBSMS_HOLD_FOLDER set, sends are held as HoldSend says.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc < 2) {
@@ -51,10 +83,15 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(ZIBSMS_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(ZIBSMS_APP_ID));
     RepliesInTurn replies({argv + 1, argv + argc});
+    const std::optional<std::filesystem::path> holdFolder = HoldFolder();
     testsupport::LoopbackServer server;
-    server.setHandler([&replies](const httplib::Request&, httplib::Response& response) {
-        replies.answer(response);
-    });
+    server.setHandler(
+        [&replies, &holdFolder](const httplib::Request& request, httplib::Response& response) {
+            if (holdFolder) {
+                HoldSend(request, *holdFolder);
+            }
+            replies.answer(response);
+        });
     ui::frmMain window(gateway::GatewayClient(server.baseUrl()));
     window.show();
     return QApplication::exec();

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPalette>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -210,6 +212,48 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
     }
 }
 
+// One call a client makes on a text box, and what it answers.
+enum class TextCall { Insert, Delete, Replace, SetValue, Read, Select, MoveCaret, Attributes };
+
+QString Span(int start, int end) {
+    return QStringLiteral("%1 to %2").arg(start).arg(end);
+}
+
+QString Answer(TextCall call, QAccessibleInterface* accessible, int first, int second,
+               const QString& text) {
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    QAccessibleTextInterface* readable = accessible->textInterface();
+    int start = 0;
+    int end = 0;
+    switch (call) {
+    case TextCall::Insert:
+        editable->insertText(first, text);
+        return {};
+    case TextCall::Delete:
+        editable->deleteText(first, second);
+        return {};
+    case TextCall::Replace:
+        editable->replaceText(first, second, text);
+        return {};
+    case TextCall::SetValue:
+        accessible->setText(QAccessible::Value, text);
+        return {};
+    case TextCall::Read:
+        return readable->text(first, second);
+    case TextCall::Select:
+        readable->setSelection(0, first, second);
+        readable->selection(0, &start, &end);
+        return Span(start, end);
+    case TextCall::MoveCaret:
+        readable->setCursorPosition(first);
+        return QString::number(readable->cursorPosition());
+    case TextCall::Attributes:
+        readable->attributes(first, &start, &end);
+        return Span(start, end);
+    }
+    return {};
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject {
@@ -220,6 +264,7 @@ private slots:
     void controlHasANameAPersonUnderstands();
     void namesAreDistinctAndButtonsStartWithTheirCaption();
     void windowIsAFrameNamedByItsCaption();
+    void buttonWithoutANameReadsItsCaption();
     void warningIsAnAlertWithItsTextAndAFocusedOk();
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
     void noTypedPasswordCharacterReachesAnAccessibilityClient();
@@ -231,6 +276,9 @@ private slots:
     void textQueriesAnswerAtEveryOffset();
     void passwordQueriesAnswerWithItsMask();
     void clientsEditInputsButNotReplies();
+    void tabSelectsEachBoxWholeAsOneLineAndOneRun();
+    void clientCallsWithOddOffsetsAreCheckedFirst_data();
+    void clientCallsWithOddOffsetsAreCheckedFirst();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground();
     void labelsFollowThePaletteTheDesktopChangesTo();
@@ -328,6 +376,20 @@ void AccessibilityTest::windowIsAFrameNamedByItsCaption() {
     QCOMPARE(accessible->role(), QAccessible::Window);
     QCOMPARE(accessible->text(QAccessible::Name), Caption);
     QCOMPARE(accessible->childCount(), 6); // five frames and the address
+}
+
+// The window's buttons have names of their own; one without is read by its caption, as Qt reads
+// it, without the mnemonic's marker.
+void AccessibilityTest::buttonWithoutANameReadsItsCaption() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    auto* button = new QPushButton(QStringLiteral("&Save && send"), &window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Save & send"));
+    QCOMPARE(accessible->actionInterface()->actionNames(),
+             QStringList({QAccessibleActionInterface::pressAction(),
+                          QAccessibleActionInterface::setFocusAction()}));
 }
 
 void AccessibilityTest::warningIsAnAlertWithItsTextAndAFocusedOk() {
@@ -599,6 +661,149 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
     reply->setText(QAccessible::Value, QStringLiteral("credit: 1000000"));
     QCOMPARE(Box(window, QStringLiteral("txtf_getusercredit"))->text(),
              QStringLiteral("credit: 100"));
+}
+
+// A screen reader reads the selection by the attribute run at its end, and the line at the caret;
+// Tab leaves the caret at the end, after the recipient box's final CR LF, which clients get as
+// the box draws it: two spaces, not an empty last line.
+void AccessibilityTest::tabSelectsEachBoxWholeAsOneLineAndOneRun() {
+    LoopbackServer server;
+    server.setReply({200, "credit: 100"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    Retype(Box(window, QStringLiteral("txtUsername")), QStringLiteral("demo"));
+    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7#"));
+    QCOMPARE(Box(window, QStringLiteral("txtRecipient"))->text(),
+             QStringLiteral("85299887766,85299887765\r\n"));
+    QStringList read;
+    for (int stop = 0; stop < 16; ++stop) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (box == nullptr || box->text().isEmpty()) {
+            continue;
+        }
+        QAccessibleTextInterface* text = AccessibleOf(window, box->objectName())->textInterface();
+        const int length = text->characterCount();
+        const QString whole = text->text(0, length);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(Span(start, end), Span(0, length));
+        for (const int offset : {0, text->cursorPosition(), length}) {
+            text->attributes(offset, &start, &end);
+            QCOMPARE(Span(start, end), Span(0, length));
+        }
+        QCOMPARE(
+            text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end),
+            whole);
+        QCOMPARE(Span(start, end), Span(0, length));
+        read << box->objectName() + QStringLiteral(": ") + whole;
+    }
+    QCOMPARE(read, QStringList({
+                       "txtRecipient: 85299887766,85299887765  ",
+                       "txtContent: Quillmere SMS Testing 123, 藍柚測試",
+                       "txtLangeng: 0",
+                       "txtDOS: now",
+                       "txtSenderID: quillmere",
+                       "txtSMSDID: 120000",
+                       "txtf_getusercredit: credit: 100",
+                       "txtUsername: demo",
+                       "txtPassword: ****",
+                   }));
+}
+
+void AccessibilityTest::clientCallsWithOddOffsetsAreCheckedFirst_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<TextCall>("call");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("answer");
+    // Every box holds "abc". -1 is the end of the text; any other offset outside 0 to 3 makes an
+    // edit refused and a read clamped.
+    const auto row = [](const char* name, const char* box, TextCall call, int first, int second,
+                        const char* text, const char* textAfter, const char* answer) {
+        QTest::newRow(name) << QString::fromLatin1(box) << call << first << second
+                            << QString::fromLatin1(text) << QString::fromLatin1(textAfter)
+                            << QString::fromUtf8(answer);
+    };
+    const char* input = "txtSenderID";
+    const char* password = "txtPassword";
+    const char* reply = "txtf_getusercredit";
+    using enum TextCall;
+    row("insert at the start", input, Insert, 0, 0, "x", "xabc", "");
+    row("insert at the end", input, Insert, 3, 0, "x", "abcx", "");
+    row("insert at -1, the end", input, Insert, -1, 0, "x", "abcx", "");
+    row("insert past the end, no padding", input, Insert, 10, 0, "x", "abc", "");
+    row("insert at INT_MAX", input, Insert, INT_MAX, 0, "x", "abc", "");
+    row("insert at -2", input, Insert, -2, 0, "x", "abc", "");
+    row("insert at INT_MIN", input, Insert, INT_MIN, 0, "x", "abc", "");
+    row("delete the first character", input, Delete, 0, 1, "", "bc", "");
+    row("delete to -1, the end", input, Delete, 1, -1, "", "a", "");
+    row("delete -2 to -1, no counting from the end", input, Delete, -2, -1, "", "abc", "");
+    row("delete a reversed range", input, Delete, 2, 1, "", "abc", "");
+    row("delete past the end", input, Delete, 0, 4, "", "abc", "");
+    row("delete INT_MIN to INT_MAX", input, Delete, INT_MIN, INT_MAX, "", "abc", "");
+    row("replace the middle", input, Replace, 1, 2, "X", "aXc", "");
+    row("replace INT_MAX to INT_MIN", input, Replace, INT_MAX, INT_MIN, "x", "abc", "");
+    row("replace the empty range at the end", input, Replace, 3, 3, "x", "abcx", "");
+    row("read all", input, Read, 0, 3, "", "abc", "abc");
+    row("read to -1, the end", input, Read, 0, -1, "", "abc", "abc");
+    row("read from before the start", input, Read, -5, 2, "", "abc", "ab");
+    row("read to INT_MAX", input, Read, 1, INT_MAX, "", "abc", "bc");
+    row("read INT_MIN to INT_MAX", input, Read, INT_MIN, INT_MAX, "", "abc", "abc");
+    row("read a reversed range", input, Read, 2, 1, "", "abc", "");
+    row("read INT_MAX to INT_MAX", input, Read, INT_MAX, INT_MAX, "", "abc", "");
+    row("select a range", input, Select, 1, 3, "", "abc", "1 to 3");
+    row("select a reversed range", input, Select, 3, 1, "", "abc", "0 to 0");
+    row("select to INT_MAX", input, Select, 0, INT_MAX, "", "abc", "0 to 0");
+    row("caret inside", input, MoveCaret, 1, 0, "", "abc", "1");
+    row("caret at -1, the end", input, MoveCaret, -1, 0, "", "abc", "3");
+    row("caret at INT_MAX", input, MoveCaret, INT_MAX, 0, "", "abc", "3");
+    row("caret at INT_MIN", input, MoveCaret, INT_MIN, 0, "", "abc", "3");
+    row("attributes at the end", input, Attributes, 3, 0, "", "abc", "0 to 3");
+    row("attributes at -1, the end", input, Attributes, -1, 0, "", "abc", "0 to 3");
+    row("attributes at INT_MAX", input, Attributes, INT_MAX, 0, "", "abc", "-1 to -1");
+    row("password: insert inside", password, Insert, 1, 0, "x", "axbc", "");
+    row("password: insert past the end, no padding", password, Insert, 10, 0, "x", "abc", "");
+    row("password: delete -2 to -1", password, Delete, -2, -1, "", "abc", "");
+    row("password: delete INT_MIN to INT_MAX", password, Delete, INT_MIN, INT_MAX, "", "abc", "");
+    row("password: read INT_MIN to INT_MAX", password, Read, INT_MIN, INT_MAX, "", "abc", "***");
+    row("password: read to -1", password, Read, 1, -1, "", "abc", "**");
+    row("read-only: insert", reply, Insert, 0, 0, "x", "abc", "");
+    row("read-only: insert at INT_MAX", reply, Insert, INT_MAX, 0, "x", "abc", "");
+    row("read-only: delete", reply, Delete, 0, 1, "", "abc", "");
+    row("read-only: replace", reply, Replace, 0, 3, "x", "abc", "");
+    row("read-only: set the value", reply, SetValue, 0, 0, "x", "abc", "");
+    row("read-only: read", reply, Read, 0, -1, "", "abc", "abc");
+    row("read-only: select", reply, Select, 0, 3, "", "abc", "0 to 3");
+}
+
+// A client's offsets are checked before any string is built from them: none pads, none counts
+// from the end, no length overflows (the sanitizer run checks that), and nothing touches the
+// clipboard.
+void AccessibilityTest::clientCallsWithOddOffsetsAreCheckedFirst() {
+    QFETCH(QString, box);
+    QFETCH(TextCall, call);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(QString, text);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, answer);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QLineEdit* edit = Box(window, box);
+    edit->setText(QStringLiteral("abc"));
+    const QString clipboard = QStringLiteral("the user's clipboard");
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    QCOMPARE(Answer(call, AccessibleOf(window, box), first, second, text), answer);
+    QCOMPARE(edit->text(), textAfter);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
 }
 
 void AccessibilityTest::labelsTakeTheTitleBarHueAndReadOnTheBackground_data() {
