@@ -1,7 +1,6 @@
 #include "accessibility.h"
 
 #include "line_edit_accessible.h"
-#include "main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -78,8 +77,8 @@ void Deliver(QAccessibleEvent* event) {
 // window is a window to the user, named by its caption. Its text boxes get an interface that
 // answers every query a screen reader makes.
 QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
-    if (auto* window = qobject_cast<frmMain*>(object)) {
-        return new QAccessibleWidget(window, QAccessible::Window);
+    if (object->isWidgetType() && object->objectName() == QLatin1String(WindowObjectName)) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     auto* box = qobject_cast<QLineEdit*>(object);
     // A spin box's own line edit is its spin box's business, as in Qt.

@@ -1,9 +1,8 @@
 // httplib comes first: Qt's keyword macros (emit, slots) must not reach its header.
 #include "loopback_server.h"
 
+#include "application.h"
 #include "main_window.h"
-
-#include <zibsms/version.h>
 
 #include <QApplication>
 
@@ -18,9 +17,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: " << argv[0] << " [Qt options] REPLY\n";
         return 2;
     }
-    QApplication::setApplicationName(QStringLiteral(ZIBSMS_APPLICATION_TITLE));
-    QApplication::setApplicationVersion(QStringLiteral(ZIBSMS_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(ZIBSMS_APP_ID));
+    ui::SetUpApplication();
     testsupport::LoopbackServer server;
     server.setReply({.body = argv[1]});
     ui::frmMain window(gateway::GatewayClient(server.baseUrl()));

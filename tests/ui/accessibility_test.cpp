@@ -1,5 +1,7 @@
 #include "window_support.h"
 
+#include "accessibility.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -55,17 +57,19 @@ void Record(QAccessibleEvent* event) {
 }
 
 // Qt sends accessibility events only while a client listens. For its lifetime this stands in for
-// one: it turns the platform's accessibility on and records every event that reaches it. Windows
-// made meanwhile put their own handling in front of it, as they do in front of the platform's.
+// one: it turns the platform's accessibility on and records every event that reaches it. The
+// application's own handling goes in front of it, as it goes in front of the platform's.
 class ListeningClient {
 public:
     ListeningClient() {
         Seen.clear();
         Accessibility()->setActive(true);
         QAccessible::installUpdateHandler(&Record);
+        ui::InstallAccessibility();
     }
     ~ListeningClient() {
         QAccessible::installUpdateHandler(nullptr);
+        ui::InstallAccessibility();
         Accessibility()->setActive(false);
     }
     ListeningClient(const ListeningClient&) = delete;
@@ -210,7 +214,7 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public WindowTests {
     Q_OBJECT
 
 private slots:

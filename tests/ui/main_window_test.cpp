@@ -161,7 +161,7 @@ void VerifyNothingClipped(const QWidget& window) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTests {
     Q_OBJECT
 
 private slots:
@@ -361,7 +361,9 @@ void MainWindowTest::windowGrowsWithTheFontWhileOpen() {
     ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     const FontSize larger(14);
+    // The font reaches the window as a posted event, which posts the layout's request in turn.
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
     QVERIFY(window.width() > 512);
     QCOMPARE(window.minimumSize(), window.maximumSize());
     VerifyNothingClipped(window);

@@ -84,7 +84,7 @@ int FirstShownCharacter(QLineEdit* box) {
 
 } // namespace
 
-class ReplyTest : public QObject {
+class ReplyTest : public WindowTests {
     Q_OBJECT
 
 private slots:

@@ -1,5 +1,7 @@
 #include "window_support.h"
 
+#include "application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -7,6 +9,10 @@
 #include <QtTest>
 
 namespace windowtest {
+
+WindowTests::WindowTests() {
+    ui::SetUpApplication();
+}
 
 const Action Actions[4] = {
     {"f_sendsms", "cmdf_sendsms", "Send", "txtf_sendsms", "Frame2", 144},

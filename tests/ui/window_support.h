@@ -15,6 +15,13 @@
 
 namespace windowtest {
 
+// A suite of window tests, in an application set up as the program's. QTest makes the suite's
+// object once the application exists, and the setup needs the application.
+class WindowTests : public QObject {
+public:
+    WindowTests();
+};
+
 // Field name to the text typed over it (or, for a snapshot, the text it holds).
 using Edits = QMap<QString, QString>;
 
