@@ -186,59 +186,52 @@ private slots:
     void droppedConnectionWarnsAndChangesNoField();
 };
 
+// Drawn at 8 pt, a font whose captions fit their column; larger fonts are the next tests'.
+constexpr int TableFontSize = 8;
+
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
-    QTest::addColumn<int>("pointSize");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("text");
-    // In pixels: twips / 15, at a font whose captions fit their column; larger fonts are the next
-    // tests'.
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("geometry"); // in pixels: twips / 15
     QTest::addColumn<bool>("bold");
 
-    for (const int pointSize : {8}) {
-        auto row = [pointSize](const char* name, const char* kind, const char* frame,
-                               const QString& text, QRect geometry, bool bold) {
-            QTest::addRow("%s at %d pt", name, pointSize)
-                << pointSize << QString::fromLatin1(name) << QString::fromLatin1(kind)
-                << QString::fromLatin1(frame) << text << geometry << bold;
-        };
-        row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
-        row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233},
-            true);
-        row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"),
-            {264, 112, 233, 89}, true);
-        row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"),
-            {264, 208, 233, 65}, true);
-        row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"),
-            {264, 280, 233, 65}, true);
-        for (const CaptionedField& entry : CaptionedFields) {
-            row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
-                entry.labelGeometry(), false);
-            row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(),
-                false);
-        }
-        for (const Action& action : Actions) {
-            row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
-                ButtonGeometry(action), false);
-            row(action.resultBox, "QLineEdit", action.frame, QString(), ResultGeometry(action),
-                false);
-        }
-        row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
-        row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
+    auto row = [](const char* name, const char* kind, const char* frame, const QString& text,
+                  QRect geometry, bool bold) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                            << QString::fromLatin1(frame) << text << geometry << bold;
+    };
+    row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
+    row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233}, true);
+    row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"), {264, 112, 233, 89},
+        true);
+    row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"), {264, 208, 233, 65},
+        true);
+    row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"), {264, 280, 233, 65},
+        true);
+    for (const CaptionedField& entry : CaptionedFields) {
+        row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
+            entry.labelGeometry(), false);
+        row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(), false);
     }
+    for (const Action& action : Actions) {
+        row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
+            ButtonGeometry(action), false);
+        row(action.resultBox, "QLineEdit", action.frame, QString(), ResultGeometry(action), false);
+    }
+    row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
+    row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
 }
 
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
-    QFETCH(int, pointSize);
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, frame);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
-    const FontSize systemFont(pointSize);
+    const FontSize systemFont(TableFontSize);
     const RefusingPort port;
     const ui::frmMain window = WindowOn(port);
     const QWidget* control = Find<QWidget>(window, name);
