@@ -9,13 +9,12 @@
 #include "result_box.h"
 #include "twip_layout.h"
 #include "warning_box.h"
+#include "window_layout.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 #include <limits>
 #include <string_view>
@@ -81,8 +80,7 @@ QString HostText(const std::string& baseUrl) {
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     : QWidget(parent), client_(std::move(client)) {
     setUpWindow();
-    auto* layout = new TwipLayout(this, ClientTwips);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* layout = new WindowLayout(this, ClientTwips);
     buildAccountPanel(*layout);
     for (const Panel& panel : Panels()) {
         buildFunctionPanel(*layout, panel);
@@ -90,8 +88,7 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     buildAddressLabel(*layout);
     chainTabOrder();
     layout->activate();
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
+    layout->centreOnScreen();
     findChild<QLineEdit*>(QStringLiteral("txtUsername"))->setFocus();
 }
 

@@ -91,31 +91,40 @@ Qt::Orientations TwipLayout::expandingDirections() const {
 }
 
 QSize TwipLayout::sizeHint() const {
-    return grid().pixels(twips_);
+    return tableSize();
 }
 
 QSize TwipLayout::minimumSize() const {
-    return sizeHint();
+    return tableSize();
 }
 
 QSize TwipLayout::maximumSize() const {
-    return sizeHint();
+    return tableSize();
+}
+
+void TwipLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(QPoint(0, 0));
+}
+
+QSize TwipLayout::tableSize() const {
+    return grid().pixels(twips_);
 }
 
 // A widget takes its place as its own rectangle, not as a style's layout rectangle around it.
 // A hidden widget gets its resize event only when it shows, so a child's own layout is brought
 // up to date here: the whole window has its places before it first shows.
-void TwipLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
+void TwipLayout::place(const QPoint& corner) {
     const std::vector<QRect> pixels = fittedPixels(grid());
     for (std::size_t index = 0; index < places_.size(); ++index) {
         QLayoutItem* item = places_[index].item;
+        const QRect rect = pixels[index].translated(corner);
         QWidget* widget = item->widget();
         if (widget == nullptr) {
-            item->setGeometry(pixels[index]);
+            item->setGeometry(rect);
             continue;
         }
-        widget->setGeometry(pixels[index]);
+        widget->setGeometry(rect);
         if (QLayout* inner = widget->layout()) {
             inner->activate();
         }

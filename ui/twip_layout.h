@@ -66,6 +66,12 @@ public:
     QSize maximumSize() const override;
     void setGeometry(const QRect& rect) override;
 
+protected:
+    // The table's own size at the window's font.
+    QSize tableSize() const;
+    // Every child in its place, with the table's corner at `corner` of the widget.
+    void place(const QPoint& corner);
+
 private:
     struct Place {
         QLayoutItem* item;

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,6 +40,10 @@ QWidget* FindWidget(const QWidget& window, const QString& name) {
         qFatal("no widget named %s", qPrintable(name));
     }
     return widget;
+}
+
+QSize TableSize(const QWidget& window) {
+    return window.layout()->sizeHint();
 }
 
 QLineEdit* Box(const QWidget& window, const QString& name) {

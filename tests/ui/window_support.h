@@ -54,6 +54,9 @@ template <typename Widget> Widget* Find(const QWidget& window, const QString& na
     return widget;
 }
 
+// The window's table at its font, all of it, whether or not the window shows it whole.
+QSize TableSize(const QWidget& window);
+
 QLineEdit* Box(const QWidget& window, const QString& name);
 QPushButton* Button(const QWidget& window, const QString& name);
 
