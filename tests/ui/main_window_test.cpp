@@ -19,6 +19,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <atomic>
 #include <limits>
 #include <string>
@@ -238,6 +240,7 @@ private slots:
     void tabBringsEveryControlIntoView();
     void scrollBarsReachTheWholeTable_data();
     void scrollBarsReachTheWholeTable();
+    void wheelScrollsTheTableWhereverThePointerIs();
     void addressShowsWhole_data();
     void addressShowsWhole();
     void buttonSendsItsExactRequestAndTheReplyLands_data();
@@ -494,6 +497,27 @@ void MainWindowTest::scrollBarsReachTheWholeTable() {
     }
     const QRect farFrame = InWindow(window, Find<QWidget>(window, QStringLiteral("Frame5")));
     QVERIFY(view.contains(farFrame.bottomRight()));
+}
+
+// The largest font of these tests gives a table taller than any of their screens.
+void MainWindowTest::wheelScrollsTheTableWhereverThePointerIs() {
+    const FontSize systemFont(ScreenFitSizes[std::size(ScreenFitSizes) - 1]);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const auto bars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    const auto vertical = std::find_if(bars.begin(), bars.end(), [](const QScrollBar* bar) {
+        return bar->orientation() == Qt::Vertical;
+    });
+    QVERIFY(vertical != bars.end());
+    const QWidget* box = Box(window, QStringLiteral("txtUsername"));
+    const QPointF point = box->mapTo(&window, QRectF(box->rect()).center());
+    const int before = (*vertical)->value();
+    // As the window system delivers it: only such a wheel event goes on to the box's parents.
+    QWindowSystemInterface::handleWheelEvent(window.windowHandle(), point,
+                                             window.mapToGlobal(point), QPoint(), QPoint(0, -120));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QVERIFY((*vertical)->value() > before);
 }
 
 void MainWindowTest::addressShowsWhole_data() {
