@@ -1,6 +1,7 @@
 #include "window_support.h"
 
 #include "accessibility.h"
+#include "readable_colour.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,21 +133,6 @@ QString TypedCharactersIn(const QString& text, const QString& typed) {
     return found;
 }
 
-// The relative luminance and contrast ratio of WCAG 2.x.
-double Luminance(const QColor& colour) {
-    const auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-double Contrast(const QColor& first, const QColor& second) {
-    const double a = Luminance(first);
-    const double b = Luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // A dark desktop palette, like the ones dark themes give Qt.
 QPalette DarkPalette() {
     QPalette palette;
@@ -196,12 +182,12 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
         const QColor tint = Find<QLabel>(window, QString::fromLatin1(name))
                                 ->palette()
                                 .color(QPalette::Active, QPalette::WindowText);
-        const double contrast = Contrast(tint, background);
+        const double contrast = ui::ContrastRatio(tint, background);
         QVERIFY2(contrast >= 4.5,
                  qPrintable(QStringLiteral("%1: %2 on %3 is %4 to 1")
                                 .arg(QLatin1String(name), tint.name(), background.name())
                                 .arg(contrast)));
-        if (Contrast(highlight, background) >= 4.5) {
+        if (ui::ContrastRatio(highlight, background) >= 4.5) {
             QCOMPARE(tint, highlight);
         } else {
             QVERIFY2(contrast < 4.6, qPrintable(QStringLiteral("%1 went further than needed: %2")
