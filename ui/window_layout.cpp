@@ -43,6 +43,12 @@ void SetRange(QScrollBar* bar, int table, int view) {
     }
 }
 
+// A window manager frames a window after it maps it and before it activates it, and the frame
+// may move the window.
+bool MayReportTheFrame(QEvent::Type type) {
+    return type == QEvent::Move || type == QEvent::Show || type == QEvent::WindowActivate;
+}
+
 int ValueOf(const QScrollBar* bar) {
     return bar == nullptr ? 0 : bar->value();
 }
@@ -156,7 +162,8 @@ bool WindowLayout::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == window_ && event->type() == QEvent::Move && FrameMargins(*window_) != frame_) {
+    if (watched == window_ && MayReportTheFrame(event->type()) &&
+        FrameMargins(*window_) != frame_) {
         frame_ = FrameMargins(*window_);
         invalidate();
     }
