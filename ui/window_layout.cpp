@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ui {
 namespace {
 
@@ -17,30 +19,6 @@ constexpr int ViewMargin = 8;
 
 QRect AvailableArea(const QWidget& window) {
     return window.screen()->availableGeometry();
-}
-
-// The bar exists only while the table needs it, so that a window that fits its screen holds
-// nothing but its own controls.
-void ShowScrollBar(QScrollBar*& bar, Qt::Orientation orientation, QWidget* window, bool needed) {
-    if (!needed) {
-        delete bar;
-        bar = nullptr;
-        return;
-    }
-    if (bar == nullptr) {
-        bar = new QScrollBar(orientation, window);
-        bar->setFocusPolicy(Qt::NoFocus);
-    }
-    bar->show();
-    bar->raise();
-}
-
-void SetRange(QScrollBar* bar, int table, int view) {
-    if (bar != nullptr) {
-        bar->setRange(0, std::max(0, table - view));
-        bar->setPageStep(view);
-        bar->setSingleStep(std::max(1, bar->fontMetrics().height()));
-    }
 }
 
 // A window manager frames a window after it maps it and before it activates it, and the frame
@@ -53,7 +31,7 @@ int ValueOf(const QScrollBar* bar) {
     return bar == nullptr ? 0 : bar->value();
 }
 
-// The scroll value that shows [low, high] of the table in a view `length` long.
+// The scroll value that shows [low, high) of the table in a view `length` long.
 int ValueShowing(int value, int low, int high, int length) {
     if (high - value > length) {
         value = high - length;
@@ -109,20 +87,33 @@ void WindowLayout::showScrollBars(const QRect& rect) {
     across = across || (down && table.width() > rect.width() - extent);
     down = down || (across && table.height() > rect.height() - extent);
     view_ = rect.adjusted(0, 0, down ? -extent : 0, across ? -extent : 0);
-    ShowScrollBar(horizontal_, Qt::Horizontal, window_, across);
-    ShowScrollBar(vertical_, Qt::Vertical, window_, down);
-    if (horizontal_ != nullptr) {
-        horizontal_->setGeometry(view_.left(), view_.bottom() + 1, view_.width(), extent);
-        connect(horizontal_, &QScrollBar::valueChanged, this, &WindowLayout::scrolled,
-                Qt::UniqueConnection);
+    showScrollBar(horizontal_, Qt::Horizontal, across,
+                  {view_.left(), view_.bottom() + 1, view_.width(), extent}, table.width());
+    showScrollBar(vertical_, Qt::Vertical, down,
+                  {view_.right() + 1, view_.top(), extent, view_.height()}, table.height());
+}
+
+// The bar exists only while the table needs it, so that a window that fits its screen holds
+// nothing but its own controls.
+void WindowLayout::showScrollBar(QScrollBar*& bar, Qt::Orientation orientation, bool needed,
+                                 const QRect& place, int table) {
+    if (!needed) {
+        delete bar;
+        bar = nullptr;
+        return;
     }
-    if (vertical_ != nullptr) {
-        vertical_->setGeometry(view_.right() + 1, view_.top(), extent, view_.height());
-        connect(vertical_, &QScrollBar::valueChanged, this, &WindowLayout::scrolled,
-                Qt::UniqueConnection);
+    if (bar == nullptr) {
+        bar = new QScrollBar(orientation, window_);
+        bar->setFocusPolicy(Qt::NoFocus);
+        connect(bar, &QScrollBar::valueChanged, this, &WindowLayout::scrolled);
     }
-    SetRange(horizontal_, table.width(), view_.width());
-    SetRange(vertical_, table.height(), view_.height());
+    const int view = orientation == Qt::Horizontal ? view_.width() : view_.height();
+    bar->setGeometry(place);
+    bar->setRange(0, std::max(0, table - view));
+    bar->setPageStep(view);
+    bar->setSingleStep(std::max(1, bar->fontMetrics().height()));
+    bar->show();
+    bar->raise();
 }
 
 void WindowLayout::scrolled() {

@@ -30,6 +30,8 @@ protected:
 private:
     QSize shownSize() const;
     void showScrollBars(const QRect& rect);
+    void showScrollBar(QScrollBar*& bar, Qt::Orientation orientation, bool needed,
+                       const QRect& place, int table);
     void scrolled();
     void bringIntoView(const QWidget* focused);
     void keepOnScreen();
