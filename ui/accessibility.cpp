@@ -2,7 +2,6 @@
 
 #include "button_accessible.h"
 #include "line_edit_accessible.h"
-#include "main_window.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -81,8 +80,8 @@ void Deliver(QAccessibleEvent* event) {
 // answers every query a screen reader makes, and its buttons one that takes no action during a
 // call.
 QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
-    if (auto* window = qobject_cast<frmMain*>(object)) {
-        return new QAccessibleWidget(window, QAccessible::Window);
+    if (object->isWidgetType() && object->objectName() == QLatin1String(WindowObjectName)) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     if (auto* button = qobject_cast<QPushButton*>(object);
         button && ButtonAccessible::Covers(button)) {

@@ -2,8 +2,11 @@
 
 namespace ui {
 
-// What the window adds to Qt's accessibility: frmMain is exposed as a window (not as a bare
-// client area), its text boxes answer every query safely, and no event or query carries a
+// The object name by which accessibility knows the program's window.
+inline constexpr char WindowObjectName[] = "frmMain";
+
+// What the window adds to Qt's accessibility: the program's window is exposed as a window (not as
+// a bare client area), its text boxes answer every query safely, and no event or query carries a
 // character of a password box to accessibility clients.
 // Calling it again puts the masking back in front of any update handler installed meanwhile.
 void InstallAccessibility();

@@ -181,4 +181,12 @@ QString WarningText(const Panel& panel) {
     return QLatin1String(panel.function) + QStringLiteral(" error");
 }
 
+QString ResultBoxAccessibleName(const Panel& panel) {
+    return QStringLiteral("Reply to ") + QString::fromUtf8(panel.buttonAccessibleName);
+}
+
+QString AddressAccessibleName(const QString& host) {
+    return QStringLiteral("Gateway address: ") + host;
+}
+
 } // namespace ui

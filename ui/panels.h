@@ -63,4 +63,14 @@ QString ButtonName(const Panel& panel);
 QString ResultBoxName(const Panel& panel);
 QString WarningText(const Panel& panel);
 
+// What a screen reader says for the parts of the window that no row above names.
+inline constexpr const char* AccountFrameDescription =
+    "The account's username and password, sent with every request";
+inline constexpr const char* PictureAccessibleName = "Picture";
+inline constexpr const char* PictureDescription = "A mobile phone sending a text message";
+inline constexpr const char* ResultBoxDescription = "The gateway's last reply, whole";
+inline constexpr const char* AddressDescription = "The SMS gateway that every request goes to";
+QString ResultBoxAccessibleName(const Panel& panel);
+QString AddressAccessibleName(const QString& host);
+
 } // namespace ui

@@ -1,10 +1,10 @@
 // httplib comes first: Qt's keyword macros (emit, slots) must not reach its header.
 #include "loopback_server.h"
 
+#include "application.h"
 #include "main_window.h"
 
 #include <gateway/http_get.h>
-#include <zibsms/version.h>
 
 #include <QApplication>
 
@@ -79,9 +79,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "usage: " << argv[0] << " [Qt options] REPLY...\n";
         return 2;
     }
-    QApplication::setApplicationName(QStringLiteral(ZIBSMS_APPLICATION_TITLE));
-    QApplication::setApplicationVersion(QStringLiteral(ZIBSMS_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral(ZIBSMS_APP_ID));
+    ui::SetUpApplication();
     RepliesInTurn replies({argv + 1, argv + argc});
     const std::optional<std::filesystem::path> holdFolder = HoldFolder();
     testsupport::LoopbackServer server;

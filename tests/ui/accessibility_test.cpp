@@ -1,5 +1,8 @@
 #include "window_support.h"
 
+#include "accessibility.h"
+#include "readable_colour.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -59,17 +62,19 @@ void Record(QAccessibleEvent* event) {
 }
 
 // Qt sends accessibility events only while a client listens. For its lifetime this stands in for
-// one: it turns the platform's accessibility on and records every event that reaches it. Windows
-// made meanwhile put their own handling in front of it, as they do in front of the platform's.
+// one: it turns the platform's accessibility on and records every event that reaches it. The
+// application's own handling goes in front of it, as it goes in front of the platform's.
 class ListeningClient {
 public:
     ListeningClient() {
         Seen.clear();
         Accessibility()->setActive(true);
         QAccessible::installUpdateHandler(&Record);
+        ui::InstallAccessibility();
     }
     ~ListeningClient() {
         QAccessible::installUpdateHandler(nullptr);
+        ui::InstallAccessibility();
         Accessibility()->setActive(false);
     }
     ListeningClient(const ListeningClient&) = delete;
@@ -132,21 +137,6 @@ QString TypedCharactersIn(const QString& text, const QString& typed) {
     return found;
 }
 
-// The relative luminance and contrast ratio of WCAG 2.x.
-double Luminance(const QColor& colour) {
-    const auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-double Contrast(const QColor& first, const QColor& second) {
-    const double a = Luminance(first);
-    const double b = Luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // A dark desktop palette, like the ones dark themes give Qt.
 QPalette DarkPalette() {
     QPalette palette;
@@ -196,12 +186,12 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
         const QColor tint = Find<QLabel>(window, QString::fromLatin1(name))
                                 ->palette()
                                 .color(QPalette::Active, QPalette::WindowText);
-        const double contrast = Contrast(tint, background);
+        const double contrast = ui::ContrastRatio(tint, background);
         QVERIFY2(contrast >= 4.5,
                  qPrintable(QStringLiteral("%1: %2 on %3 is %4 to 1")
                                 .arg(QLatin1String(name), tint.name(), background.name())
                                 .arg(contrast)));
-        if (Contrast(highlight, background) >= 4.5) {
+        if (ui::ContrastRatio(highlight, background) >= 4.5) {
             QCOMPARE(tint, highlight);
         } else {
             QVERIFY2(contrast < 4.6, qPrintable(QStringLiteral("%1 went further than needed: %2")
@@ -256,7 +246,7 @@ QString Answer(TextCall call, QAccessibleInterface* accessible, int first, int s
 
 } // namespace
 
-class AccessibilityTest : public QObject {
+class AccessibilityTest : public WindowTests {
     Q_OBJECT
 
 private slots:

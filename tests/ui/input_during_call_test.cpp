@@ -131,7 +131,7 @@ QString ShownToolTip() {
 
 } // namespace
 
-class InputDuringCallTest : public QObject {
+class InputDuringCallTest : public WindowTests {
     Q_OBJECT
 
 private slots:

@@ -1,5 +1,7 @@
 #include "window_support.h"
 
+#include "screen_fit.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -9,11 +11,15 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QWindow>
 #include <QtTest>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include <atomic>
 #include <limits>
@@ -70,7 +76,49 @@ QRect ResultGeometry(const Action& action) {
 }
 
 // The point sizes a user's system font may have; up to 9 pt the window keeps its drawn layout.
-constexpr int FontSizes[] = {8, 9, 10, 11, 12, 14};
+constexpr int FontSizes[] = {8, 9, 10, 11, 12, 14, 24};
+// From the default to fonts whose table is larger than any screen of these tests.
+constexpr int ScreenFitSizes[] = {9, 14, 24, 48};
+
+void AddScreenFitRows() {
+    QTest::addColumn<int>("pointSize");
+    for (const int pointSize : ScreenFitSizes) {
+        QTest::addRow("%d pt", pointSize) << pointSize;
+    }
+}
+
+// What the scroll bars leave of the window for the table.
+QRect View(const QWidget& window) {
+    QRect view = window.rect();
+    for (const QScrollBar* bar : window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        if (bar->orientation() == Qt::Horizontal) {
+            view.setBottom(bar->y() - 1);
+        } else {
+            view.setRight(bar->x() - 1);
+        }
+    }
+    return view;
+}
+
+QRect InWindow(const QWidget& window, const QWidget* widget) {
+    return {widget->mapTo(&window, QPoint(0, 0)), widget->size()};
+}
+
+// The frame as the platform reports it. Qt's frameGeometry() would do, but the offscreen
+// platform puts the frame's corner where the client area's is.
+QMargins FrameReported(const QWidget& window) {
+    return window.windowHandle()->frameMargins();
+}
+
+bool SpanInView(int start, int length, int viewStart, int viewLength) {
+    return start >= viewStart && (start + length <= viewStart + viewLength || length > viewLength);
+}
+
+// Whole, or from its top left corner on for a control larger than the view.
+bool InView(const QRect& view, const QRect& shown) {
+    return SpanInView(shown.left(), shown.width(), view.left(), view.width()) &&
+           SpanInView(shown.top(), shown.height(), view.top(), view.height());
+}
 
 QString Where(const QWidget* widget) {
     return widget->objectName() + QStringLiteral(" (") +
@@ -113,6 +161,15 @@ QRect GroupBoxTitle(const QGroupBox* frame) {
                                           frame);
 }
 
+// How far the window's scroll bars have moved its table.
+QPoint Scrolled(const QWidget& window) {
+    QPoint scrolled;
+    for (const QScrollBar* bar : window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+        (bar->orientation() == Qt::Horizontal ? scrolled.rx() : scrolled.ry()) = bar->value();
+    }
+    return scrolled;
+}
+
 // Every text of the window that does not fit the room its widget gives it, and every widget that
 // reaches out of its parent.
 QStringList ClippedTexts(const QWidget& window) {
@@ -123,8 +180,10 @@ QStringList ClippedTexts(const QWidget& window) {
         }
     };
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        check(widget->parentWidget()->rect().contains(widget->geometry()), widget,
-              "reaches out of its parent");
+        const QWidget* parent = widget->parentWidget();
+        const QRect parentRoom =
+            parent == &window ? QRect(-Scrolled(window), TableSize(window)) : parent->rect();
+        check(parentRoom.contains(widget->geometry()), widget, "reaches out of its parent");
         const QFontMetrics metrics(widget->font());
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             const QSize needed = label->pixmap().isNull()
@@ -161,7 +220,7 @@ void VerifyNothingClipped(const QWidget& window) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTests {
     Q_OBJECT
 
 private slots:
@@ -175,6 +234,13 @@ private slots:
     void everyTextFitsAtTheSystemFontSize_data();
     void everyTextFitsAtTheSystemFontSize();
     void windowGrowsWithTheFontWhileOpen();
+    void windowStaysOnTheScreenWithItsTitleBar_data();
+    void windowStaysOnTheScreenWithItsTitleBar();
+    void tabBringsEveryControlIntoView_data();
+    void tabBringsEveryControlIntoView();
+    void scrollBarsReachTheWholeTable_data();
+    void scrollBarsReachTheWholeTable();
+    void wheelScrollsTheTableWhereverThePointerIs();
     void addressShowsWhole_data();
     void addressShowsWhole();
     void buttonSendsItsExactRequestAndTheReplyLands_data();
@@ -186,59 +252,52 @@ private slots:
     void droppedConnectionWarnsAndChangesNoField();
 };
 
+// Drawn at 8 pt, a font whose captions fit their column; larger fonts are the next tests'.
+constexpr int TableFontSize = 8;
+
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight_data() {
-    QTest::addColumn<int>("pointSize");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("frame");
     QTest::addColumn<QString>("text");
-    // In pixels: twips / 15, at a font whose captions fit their column; larger fonts are the next
-    // tests'.
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("geometry"); // in pixels: twips / 15
     QTest::addColumn<bool>("bold");
 
-    for (const int pointSize : {8}) {
-        auto row = [pointSize](const char* name, const char* kind, const char* frame,
-                               const QString& text, QRect geometry, bool bold) {
-            QTest::addRow("%s at %d pt", name, pointSize)
-                << pointSize << QString::fromLatin1(name) << QString::fromLatin1(kind)
-                << QString::fromLatin1(frame) << text << geometry << bold;
-        };
-        row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
-        row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233},
-            true);
-        row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"),
-            {264, 112, 233, 89}, true);
-        row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"),
-            {264, 208, 233, 65}, true);
-        row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"),
-            {264, 280, 233, 65}, true);
-        for (const CaptionedField& entry : CaptionedFields) {
-            row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
-                entry.labelGeometry(), false);
-            row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(),
-                false);
-        }
-        for (const Action& action : Actions) {
-            row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
-                ButtonGeometry(action), false);
-            row(action.resultBox, "QLineEdit", action.frame, QString(), ResultGeometry(action),
-                false);
-        }
-        row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
-        row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
+    auto row = [](const char* name, const char* kind, const char* frame, const QString& text,
+                  QRect geometry, bool bold) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                            << QString::fromLatin1(frame) << text << geometry << bold;
+    };
+    row("Frame1", "QGroupBox", "frmMain", QStringLiteral("Account"), {16, 16, 481, 81}, true);
+    row("Frame2", "QGroupBox", "frmMain", QStringLiteral("f_sendsms"), {16, 112, 233, 233}, true);
+    row("Frame3", "QGroupBox", "frmMain", QStringLiteral("f_getsmsdstatus"), {264, 112, 233, 89},
+        true);
+    row("Frame4", "QGroupBox", "frmMain", QStringLiteral("f_getusercredit"), {264, 208, 233, 65},
+        true);
+    row("Frame5", "QGroupBox", "frmMain", QStringLiteral("f_getserverqueue"), {264, 280, 233, 65},
+        true);
+    for (const CaptionedField& entry : CaptionedFields) {
+        row(entry.label, "QLabel", entry.frame, QString::fromLatin1(entry.caption),
+            entry.labelGeometry(), false);
+        row(entry.field, "QLineEdit", entry.frame, entry.defaultText, entry.fieldGeometry(), false);
     }
+    for (const Action& action : Actions) {
+        row(action.button, "QPushButton", action.frame, QString::fromLatin1(action.caption),
+            ButtonGeometry(action), false);
+        row(action.resultBox, "QLineEdit", action.frame, QString(), ResultGeometry(action), false);
+    }
+    row("Picture1", "QLabel", "Frame1", QString(), {408, 16, 57, 57}, false);
+    row("Label3", "QLabel", "frmMain", QStringLiteral("127.0.0.1"), {24, 352, 153, 17}, false);
 }
 
 void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
-    QFETCH(int, pointSize);
     QFETCH(QString, name);
     QFETCH(QString, kind);
     QFETCH(QString, frame);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
     QFETCH(bool, bold);
-    const FontSize systemFont(pointSize);
+    const FontSize systemFont(TableFontSize);
     const RefusingPort port;
     const ui::frmMain window = WindowOn(port);
     const QWidget* control = Find<QWidget>(window, name);
@@ -339,8 +398,9 @@ void MainWindowTest::everyTextFitsAtTheSystemFontSize_data() {
     }
 }
 
-// Up to 9 pt the window keeps its drawn 512 x 375; a larger font grows the whole layout with it,
-// so that no caption, box text or button caption is cut.
+// Up to 9 pt the window keeps its drawn 512 x 375; a larger font grows the whole table with it,
+// so that no caption, box text or button caption is cut, whether or not the screen shows the
+// table whole.
 void MainWindowTest::everyTextFitsAtTheSystemFontSize() {
     QFETCH(int, pointSize);
     const FontSize systemFont(pointSize);
@@ -348,11 +408,13 @@ void MainWindowTest::everyTextFitsAtTheSystemFontSize() {
     ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     VerifyNothingClipped(window);
+    const QSize table = TableSize(window);
     if (pointSize <= 9) {
         QCOMPARE(window.size(), QSize(512, 375));
+        QCOMPARE(table, QSize(512, 375));
     } else {
-        QVERIFY(window.width() > 512);
-        QVERIFY(qAbs(window.height() - window.width() * 375.0 / 512.0) <= 1.0);
+        QVERIFY(table.width() > 512);
+        QVERIFY(qAbs(table.height() - table.width() * 375.0 / 512.0) <= 1.0);
     }
 }
 
@@ -361,10 +423,101 @@ void MainWindowTest::windowGrowsWithTheFontWhileOpen() {
     ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     const FontSize larger(14);
+    // The font reaches the window as a posted event, which posts the layout's request in turn.
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(&window, QEvent::LayoutRequest);
     QVERIFY(window.width() > 512);
     QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.screen()->availableGeometry().contains(
+        window.geometry().marginsAdded(FrameReported(window))));
     VerifyNothingClipped(window);
+}
+
+void MainWindowTest::windowStaysOnTheScreenWithItsTitleBar_data() {
+    AddScreenFitRows();
+}
+
+// Before the window system reports the frame, the window leaves room for a guessed one; once
+// shown, for the one it reports.
+void MainWindowTest::windowStaysOnTheScreenWithItsTitleBar() {
+    QFETCH(int, pointSize);
+    const FontSize systemFont(pointSize);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    const QRect available = window.screen()->availableGeometry();
+    QVERIFY(available.contains(window.geometry().marginsAdded(ui::FrameMargins(window))));
+    ShowAndActivate(window);
+    QVERIFY(available.contains(window.geometry().marginsAdded(FrameReported(window))));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+}
+
+void MainWindowTest::tabBringsEveryControlIntoView_data() {
+    AddScreenFitRows();
+}
+
+void MainWindowTest::tabBringsEveryControlIntoView() {
+    QFETCH(int, pointSize);
+    const FontSize systemFont(pointSize);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QList<QWidget*> stops = window.findChildren<QWidget*>();
+    stops.removeIf([](const QWidget* widget) { return !(widget->focusPolicy() & Qt::TabFocus); });
+    for (qsizetype step = 0; step < stops.size(); ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY2(InView(View(window), InWindow(window, focused)),
+                 qPrintable(focused->objectName()));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+}
+
+void MainWindowTest::scrollBarsReachTheWholeTable_data() {
+    AddScreenFitRows();
+}
+
+// A window as large as its table needs no scroll bar; a smaller one has one for each direction it
+// is short in, reaching the table's far edge, so that the mouse reaches every control.
+void MainWindowTest::scrollBarsReachTheWholeTable() {
+    QFETCH(int, pointSize);
+    const FontSize systemFont(pointSize);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const QSize table = TableSize(window);
+    const QRect view = View(window);
+    const auto bars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(bars.isEmpty(), window.size() == table);
+    for (QScrollBar* bar : bars) {
+        QVERIFY(bar->isVisible());
+        QVERIFY(window.rect().contains(bar->geometry()));
+        const bool across = bar->orientation() == Qt::Horizontal;
+        QCOMPARE(bar->maximum() + bar->pageStep(), across ? table.width() : table.height());
+        QCOMPARE(bar->pageStep(), across ? view.width() : view.height());
+        bar->setValue(bar->maximum());
+    }
+    const QRect farFrame = InWindow(window, Find<QWidget>(window, QStringLiteral("Frame5")));
+    QVERIFY(view.contains(farFrame.bottomRight()));
+}
+
+// The largest font of these tests gives a table taller than any of their screens.
+void MainWindowTest::wheelScrollsTheTableWhereverThePointerIs() {
+    const FontSize systemFont(ScreenFitSizes[std::size(ScreenFitSizes) - 1]);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const auto bars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    const auto vertical = std::find_if(bars.begin(), bars.end(), [](const QScrollBar* bar) {
+        return bar->orientation() == Qt::Vertical;
+    });
+    QVERIFY(vertical != bars.end());
+    const QWidget* box = Box(window, QStringLiteral("txtUsername"));
+    const QPointF point = box->mapTo(&window, QRectF(box->rect()).center());
+    const int before = (*vertical)->value();
+    // As the window system delivers it: only such a wheel event goes on to the box's parents.
+    QWindowSystemInterface::handleWheelEvent(window.windowHandle(), point,
+                                             window.mapToGlobal(point), QPoint(), QPoint(0, -120));
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QVERIFY((*vertical)->value() > before);
 }
 
 void MainWindowTest::addressShowsWhole_data() {
@@ -391,8 +544,8 @@ void MainWindowTest::addressShowsWhole() {
     QVERIFY(address->sizeHint().width() <= address->width());
     QVERIFY(address->sizeHint().height() <= address->height());
     // Within the window, with as much room on the right as on the left.
-    QVERIFY(address->geometry().right() < window.width() - address->x());
-    QVERIFY(address->geometry().bottom() < window.height());
+    QVERIFY(address->geometry().right() < TableSize(window).width() - address->x());
+    QVERIFY(address->geometry().bottom() < TableSize(window).height());
 }
 
 void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands_data() {

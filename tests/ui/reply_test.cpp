@@ -29,23 +29,6 @@ QString ShownText(const QString& toolTip) {
     return document.toPlainText();
 }
 
-QString Numbered(const char* word, int from, int to, const QString& separator) {
-    QStringList lines;
-    for (int number = from; number <= to; ++number) {
-        lines << QStringLiteral("%1 %2").arg(QLatin1String(word)).arg(number);
-    }
-    return lines.join(separator);
-}
-
-// A text without spaces in tool tip lines of 80 characters.
-QString Folded(const QString& text) {
-    QStringList lines;
-    for (qsizetype at = 0; at < text.size(); at += 80) {
-        lines << text.mid(at, 80);
-    }
-    return lines.join(u'\n');
-}
-
 // The tool tip Qt shows for the widget when the pointer rests on it.
 QString ToolTipShownFor(QWidget* widget) {
     const QPoint centre = widget->rect().center();
@@ -84,11 +67,10 @@ int FirstShownCharacter(QLineEdit* box) {
 
 } // namespace
 
-class ReplyTest : public QObject {
+class ReplyTest : public WindowTests {
     Q_OBJECT
 
 private slots:
-    void toolTipShowsTheReplyAsPlainText_data();
     void toolTipShowsTheReplyAsPlainText();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard();
@@ -97,49 +79,11 @@ private slots:
     void inputQueuedDuringACallIsDropped();
 };
 
-void ReplyTest::toolTipShowsTheReplyAsPlainText_data() {
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("one line") << "credit: 100"
-                              << "credit: 100";
-    QTest::newRow("markup shows as typed")
-        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"y\">z</a>"
-        << "<b>bold</b> <img src=\"x.png\"> &amp; <a href=\"y\">z</a>";
-    QTest::newRow("markup at the start") << "<html><body>500</body></html>"
-                                         << "<html><body>500</body></html>";
-    QTest::newRow("line breaks of every kind") << "line 1\r\nline 2\nline 3\rline 4"
-                                               << "line 1\nline 2\nline 3\nline 4";
-    QTest::newRow("spaces kept") << "a  b   c"
-                                 << "a  b   c";
-    const QString a70(70, QLatin1Char('a'));
-    const QString b30(30, QLatin1Char('b'));
-    QTest::newRow("long line folded at a space") << a70 + " " + b30 << a70 + " \n" + b30;
-    const QString c100(100, QLatin1Char('c'));
-    QTest::newRow("long word folded at 80") << c100 << c100.left(80) + "\n" + c100.left(20);
-    const QString longLine(2500, QLatin1Char('x'));
-    const QString twentyFiveLines = Folded(longLine.left(2000));
-    QTest::newRow("long reply cut at 2,000 characters")
-        << longLine << twentyFiveLines + "…\n(500 more characters in the box)";
-    QTest::newRow("one character more")
-        << longLine.left(2001) << twentyFiveLines + "…\n(1 more character in the box)";
-    QTest::newRow("many lines cut at 30")
-        << Numbered("line", 1, 40, "\r\n")
-        << Numbered("line", 1, 30, "\n") + QStringLiteral("…\n(%1 more characters in the box)")
-                                               .arg(Numbered("line", 31, 40, "\r\n").size());
-    // A final line break shows no line of its own.
-    QTest::newRow("30 lines and a final break whole") << Numbered("line", 1, 30, "\n") + "\n"
-                                                      << Numbered("line", 1, 30, "\n");
-    const QString beforePair(1999, QLatin1Char('y'));
-    QTest::newRow("cut before a surrogate pair")
-        << beforePair + "😀z" << Folded(beforePair) + "…\n(3 more characters in the box)";
-    QTest::newRow("Han") << "藍柚測試 sent"
-                         << "藍柚測試 sent";
-}
-
+// The tool tip's own rules are tests/ui/reply_tooltip_test's; here the reply that lands in the
+// box is the one Qt shows, as plain text, line by line.
 void ReplyTest::toolTipShowsTheReplyAsPlainText() {
-    QFETCH(QString, reply);
-    QFETCH(QString, shown);
+    const QString reply = QStringLiteral("<b>credit</b>: 100\r\n<a href=\"y\">queue</a>: 0");
+    const QString shown = QStringLiteral("<b>credit</b>: 100\n<a href=\"y\">queue</a>: 0");
     LoopbackServer server;
     server.setReply({200, Utf8(reply)});
     ui::frmMain window = WindowOn(server);

@@ -1,12 +1,19 @@
 #include "window_support.h"
 
+#include "application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLayout>
 #include <QTimer>
 #include <QtTest>
 
 namespace windowtest {
+
+WindowTests::WindowTests() {
+    ui::SetUpApplication();
+}
 
 const Action Actions[4] = {
     {"f_sendsms", "cmdf_sendsms", "Send", "txtf_sendsms", "Frame2", 144},
@@ -33,6 +40,10 @@ QWidget* FindWidget(const QWidget& window, const QString& name) {
         qFatal("no widget named %s", qPrintable(name));
     }
     return widget;
+}
+
+QSize TableSize(const QWidget& window) {
+    return window.layout()->sizeHint();
 }
 
 QLineEdit* Box(const QWidget& window, const QString& name) {

@@ -15,6 +15,13 @@
 
 namespace windowtest {
 
+// A suite of window tests, in an application set up as the program's. QTest makes the suite's
+// object once the application exists, and the setup needs the application.
+class WindowTests : public QObject {
+public:
+    WindowTests();
+};
+
 // Field name to the text typed over it (or, for a snapshot, the text it holds).
 using Edits = QMap<QString, QString>;
 
@@ -46,6 +53,9 @@ template <typename Widget> Widget* Find(const QWidget& window, const QString& na
     }
     return widget;
 }
+
+// The window's table at its font, all of it, whether or not the window shows it whole.
+QSize TableSize(const QWidget& window);
 
 QLineEdit* Box(const QWidget& window, const QString& name);
 QPushButton* Button(const QWidget& window, const QString& name);

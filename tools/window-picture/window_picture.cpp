@@ -1,6 +1,7 @@
 // Draws the window as it first shows, built against this build's gateway address, on Qt's
 // offscreen platform at scale 1, and writes it as a PNG: the README's picture.
 // Usage: zibsms-window-picture OUTPUT.png
+#include "application.h"
 #include "gateway/gateway_client.h"
 #include "main_window.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_SCALE_FACTOR");
     QApplication application(argc, argv);
+    ui::SetUpApplication();
     ui::frmMain window(gateway::GatewayClient{std::string(gateway::GatewayBaseUrl)});
     window.show();
     QApplication::processEvents();

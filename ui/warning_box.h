@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ui {
+
+// The modal warning a failed call shows: its text, the exclamation icon, one OK button, titled
+// with the application's title.
+void ShowWarning(QWidget* parent, const QString& text);
+
+} // namespace ui
