@@ -242,7 +242,8 @@ void frmMain::buildFunctionPanel(const Panel& panel) {
     auto* button = place(new QPushButton(Utf8(panel.buttonCaption), frame), ButtonName(panel),
                          ButtonTwips(panel));
     button->setAccessibleName(Utf8(panel.buttonAccessibleName));
-    auto* resultBox = place(new ResultBox(frame), ResultBoxName(panel), ResultBoxTwips(panel));
+    auto* resultBox = place(new ResultBox(Utf8(panel.function), frame), ResultBoxName(panel),
+                            ResultBoxTwips(panel));
     resultBox->setAccessibleName(QStringLiteral("Reply to ") + Utf8(panel.buttonAccessibleName));
     resultBox->setAccessibleDescription(QStringLiteral("The gateway's last reply, whole"));
     connect(button, &QPushButton::clicked, this,

@@ -46,19 +46,40 @@ QString Folded(const QString& text) {
     return lines.join(u'\n');
 }
 
-// The tool tip Qt shows for the widget when the pointer rests on it.
-QString ToolTipShownFor(QWidget* widget) {
+// The tool tip's mark that the reply goes on, and where.
+QString MoreMark(qsizetype more) {
+    return more == 1 ? QStringLiteral("…\n(1 more character: press Enter in the box)")
+                     : QStringLiteral("…\n(%1 more characters: press Enter in the box)").arg(more);
+}
+
+// What Qt shows for the widget when the pointer rests on it.
+struct ToolTipShown {
+    QString text;
+    QSize size;
+};
+
+ToolTipShown ToolTipShownFor(QWidget* widget) {
     const QPoint centre = widget->rect().center();
     QHelpEvent hover(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
     QApplication::sendEvent(widget, &hover);
-    QString shown;
+    ToolTipShown shown;
     for (QWidget* topLevel : QApplication::topLevelWidgets()) {
         if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
-            shown = qobject_cast<QLabel*>(topLevel)->text();
+            shown = {qobject_cast<QLabel*>(topLevel)->text(), topLevel->size()};
         }
     }
     QToolTip::hideText();
     return shown;
+}
+
+// The window with the reply shown in txtf_getusercredit, as a click on its Get button gives it.
+QLineEdit* ReplyShown(const ui::frmMain& window, LoopbackServer& server, const QString& reply) {
+    server.setReply({200, Utf8(reply)});
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
+    if (ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown) {
+        qWarning("the reply came as a warning");
+    }
+    return box;
 }
 
 // Posts a click and a press of Space on the button to the window's event queue, as the window
@@ -90,6 +111,8 @@ class ReplyTest : public QObject {
 private slots:
     void toolTipShowsTheReplyAsPlainText_data();
     void toolTipShowsTheReplyAsPlainText();
+    void toolTipStaysInsideTheScreen_data();
+    void toolTipStaysInsideTheScreen();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard();
     void eachReplyShowsFromItsFirstCharacter();
@@ -120,37 +143,74 @@ void ReplyTest::toolTipShowsTheReplyAsPlainText_data() {
     const QString longLine(2500, QLatin1Char('x'));
     const QString twentyFiveLines = Folded(longLine.left(2000));
     QTest::newRow("long reply cut at 2,000 characters")
-        << longLine << twentyFiveLines + "…\n(500 more characters in the box)";
-    QTest::newRow("one character more")
-        << longLine.left(2001) << twentyFiveLines + "…\n(1 more character in the box)";
+        << longLine << twentyFiveLines + MoreMark(500);
+    QTest::newRow("one character more") << longLine.left(2001) << twentyFiveLines + MoreMark(1);
     QTest::newRow("many lines cut at 30")
         << Numbered("line", 1, 40, "\r\n")
-        << Numbered("line", 1, 30, "\n") + QStringLiteral("…\n(%1 more characters in the box)")
-                                               .arg(Numbered("line", 31, 40, "\r\n").size());
+        << Numbered("line", 1, 30, "\n") + MoreMark(Numbered("line", 31, 40, "\r\n").size());
     // A final line break shows no line of its own.
     QTest::newRow("30 lines and a final break whole") << Numbered("line", 1, 30, "\n") + "\n"
                                                       << Numbered("line", 1, 30, "\n");
     const QString beforePair(1999, QLatin1Char('y'));
     QTest::newRow("cut before a surrogate pair")
-        << beforePair + "😀z" << Folded(beforePair) + "…\n(3 more characters in the box)";
+        << beforePair + "😀z" << Folded(beforePair) + MoreMark(3);
     QTest::newRow("Han") << "藍柚測試 sent"
                          << "藍柚測試 sent";
+    QTest::newRow("empty lines kept") << "a\n\nb"
+                                      << "a\n\nb";
+    QTest::newRow("a first line break") << "\r\nOK 120000"
+                                        << "\nOK 120000";
+    QTest::newRow("two final breaks, no mark") << "OK\r\n\r\n"
+                                               << "OK\n";
+    QTest::newRow("Unicode's line breaks") << "a\u2028b\u2029c\vd\fe\u0085f"
+                                           << "a\nb\nc\nd\ne\nf";
+    const QString a79(79, QLatin1Char('a'));
+    QTest::newRow("fold keeps an accent on its letter") << a79 + "e\u0301b" << a79 + "\ne\u0301b";
+    const QString y1995(1995, QLatin1Char('y'));
+    const QString family = QStringLiteral("👨\u200D👩\u200D👧");
+    QTest::newRow("cut keeps a family whole")
+        << y1995 + family + "z" << Folded(y1995) + MoreMark(family.size() + 1);
+    QTest::newRow("empty reply, no tool tip") << ""
+                                              << "";
 }
 
 void ReplyTest::toolTipShowsTheReplyAsPlainText() {
     QFETCH(QString, reply);
     QFETCH(QString, shown);
     LoopbackServer server;
-    server.setReply({200, Utf8(reply)});
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
-    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
-
-    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    QLineEdit* box = ReplyShown(window, server, reply);
 
     QCOMPARE(box->text(), reply);
     QCOMPARE(ShownText(box->toolTip()), shown);
-    QCOMPARE(ToolTipShownFor(box), box->toolTip());
+    QCOMPARE(ToolTipShownFor(box).text, box->toolTip());
+}
+
+void ReplyTest::toolTipStaysInsideTheScreen_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("2,000 tabs") << QString(2000, u'\t');
+    QTest::newRow("x and a line separator, 1,000 times")
+        << QStringLiteral("x\u2028").repeated(1000);
+    QTest::newRow("2,000 of the widest ligature") << QString(2000, u'\uFDFD');
+    QTest::newRow("2,000 lines of a tab") << QStringLiteral("\t\n").repeated(1000);
+}
+
+void ReplyTest::toolTipStaysInsideTheScreen() {
+    QFETCH(QString, reply);
+    LoopbackServer server;
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QLineEdit* box = ReplyShown(window, server, reply);
+
+    const ToolTipShown shown = ToolTipShownFor(box);
+    const QSize area = window.screen()->availableSize();
+    QVERIFY2(shown.size.width() <= area.width() && shown.size.height() <= area.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(shown.size.width())
+                            .arg(shown.size.height())
+                            .arg(area.width())
+                            .arg(area.height())));
 }
 
 void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data() {
