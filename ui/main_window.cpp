@@ -282,22 +282,15 @@ void frmMain::layOut() {
 }
 
 // Labels take the hue of an active title bar, which the palette calls Highlight, made as dark
-// or light as it takes to be read on the window's background.
+// or light as it takes to be read as drawn: on the colour the style paints behind each one, with
+// the lighter edges its glyphs get from antialiasing. They follow the desktop's palette.
 void frmMain::tintLabels() {
-    const QColor tint = ReadableTint(palette().color(QPalette::Active, QPalette::Highlight),
-                                     palette().color(QPalette::Active, QPalette::Window));
-    for (QLabel* label : Captions(this, Qt::FindChildrenRecursively)) {
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, tint);
-        label->setPalette(labelPalette);
-    }
+    KeepTintedReadably(Captions(this, Qt::FindChildrenRecursively), this);
 }
 
-// The desktop may change its palette or font while the window is open.
+// The desktop may change its font while the window is open.
 void frmMain::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) {
-        tintLabels();
-    } else if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange) {
         layOut();
     }
     QWidget::changeEvent(event);

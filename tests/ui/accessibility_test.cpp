@@ -1,5 +1,7 @@
 #include "window_support.h"
 
+#include "readable_colour.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -183,15 +185,14 @@ private:
 const char* const TintedLabels[] = {"Label1", "Label2", "Label5", "Label4",
                                     "Label6", "Label7", "Label8", "Label9"};
 
-// Every label keeps the title-bar colour's hue and reads on the background at 4.5 to 1, changed
-// no further than that takes.
+// Every label keeps the title-bar colour's hue and reads on the colour behind it at 4.5 to 1,
+// changed no further than that and antialiasing take (contrast_test measures it as drawn).
 void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
-    const QColor background = palette.color(QPalette::Active, QPalette::Window);
     for (const char* name : TintedLabels) {
-        const QColor tint = Find<QLabel>(window, QString::fromLatin1(name))
-                                ->palette()
-                                .color(QPalette::Active, QPalette::WindowText);
+        const QLabel* label = Find<QLabel>(window, QString::fromLatin1(name));
+        const QColor background = ui::ColourBehind(*label);
+        const QColor tint = label->palette().color(QPalette::Active, QPalette::WindowText);
         const double contrast = Contrast(tint, background);
         QVERIFY2(contrast >= 4.5,
                  qPrintable(QStringLiteral("%1: %2 on %3 is %4 to 1")
@@ -200,7 +201,7 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
         if (Contrast(highlight, background) >= 4.5) {
             QCOMPARE(tint, highlight);
         } else {
-            QVERIFY2(contrast < 4.6, qPrintable(QStringLiteral("%1 went further than needed: %2")
+            QVERIFY2(contrast < 5.5, qPrintable(QStringLiteral("%1 went further than needed: %2")
                                                     .arg(QLatin1String(name))
                                                     .arg(contrast)));
             QVERIFY(std::abs(tint.hslHue() - highlight.hslHue()) <= 1);

@@ -1,0 +1,174 @@
+// The captions' contrast as drawn: measured on a grab of the real window, the darkest pixel of
+// each caption's glyphs against the pixel behind it, under the style's own light palette, a dark
+// palette and qt6ct's "darker" scheme, with opaque and translucent title-bar colours.
+#include "window_support.h"
+
+#include "readable_colour.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+using namespace windowtest;
+using testsupport::RefusingPort;
+
+constexpr double Readable = 4.5;
+// What antialiasing and 8-bit rounding may add on top, no more: the tint goes no further from the
+// title bar's colour than reading it takes.
+constexpr double NoFurtherThan = 5.5;
+
+// A dark desktop palette, like the ones dark themes give Qt.
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(0x35, 0x35, 0x35);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+// qt6ct's "darker" colour scheme, as it sets the application palette.
+QPalette Qt6ctDarkerPalette() {
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, QColor(0xd3, 0xd0, 0xc8));
+    palette.setColor(QPalette::Button, QColor(0x2e, 0x2b, 0x2b));
+    palette.setColor(QPalette::Light, QColor(0x4b, 0x47, 0x47));
+    palette.setColor(QPalette::Midlight, QColor(0x3c, 0x39, 0x39));
+    palette.setColor(QPalette::Dark, QColor(0x11, 0x10, 0x10));
+    palette.setColor(QPalette::Mid, QColor(0x1f, 0x1d, 0x1d));
+    palette.setColor(QPalette::Text, QColor(0xd3, 0xd0, 0xc8));
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::ButtonText, QColor(0xd3, 0xd0, 0xc8));
+    palette.setColor(QPalette::Base, QColor(0x1a, 0x18, 0x18));
+    palette.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0x1b, 0x8a, 0xc5));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+QPalette WithHighlightAlpha(QPalette palette, int alpha) {
+    QColor highlight = palette.color(QPalette::Highlight);
+    highlight.setAlpha(alpha);
+    palette.setColor(QPalette::Highlight, highlight);
+    return palette;
+}
+
+// The application palette for the lifetime of this object, as a desktop's theme sets it.
+class DesktopPalette {
+public:
+    explicit DesktopPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~DesktopPalette() { QApplication::setPalette(saved_); }
+    DesktopPalette(const DesktopPalette&) = delete;
+    DesktopPalette& operator=(const DesktopPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+QList<QLabel*> CaptionsOf(const QWidget& window) {
+    QList<QLabel*> captions = window.findChildren<QLabel*>();
+    captions.removeIf([](const QLabel* label) { return label->buddy() == nullptr; });
+    return captions;
+}
+
+// The label's pixels in the grab, which is at the window's device pixel ratio.
+QRect PixelsOf(const QLabel& label, const QWidget& window, qreal ratio) {
+    const QRectF logical(label.mapTo(&window, QPoint(0, 0)), label.size());
+    return QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect();
+}
+
+// The label's background is what most of its pixels show.
+QRgb MostCommon(const QImage& image, const QRect& area) {
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    return std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                            [](auto a, auto b) { return a.second < b.second; })
+        ->first;
+}
+
+struct Measured {
+    QColor glyph;
+    QColor background;
+    double contrast;
+};
+
+// The glyph pixel that stands out most from the background.
+Measured DarkestGlyphPixel(const QImage& image, const QRect& area) {
+    const QColor background = QColor::fromRgb(MostCommon(image, area));
+    Measured measured{background, background, 1.0};
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const double contrast = ui::ContrastRatio(pixel, background);
+            if (contrast > measured.contrast) {
+                measured = {pixel, background, contrast};
+            }
+        }
+    }
+    return measured;
+}
+
+} // namespace
+
+class ContrastTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void captionsReadAsDrawn_data();
+    void captionsReadAsDrawn();
+};
+
+void ContrastTest::captionsReadAsDrawn_data() {
+    QTest::addColumn<QPalette>("palette");
+    const QPalette light = QApplication::palette();
+    QTest::newRow("Fusion light") << light;
+    QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("qt6ct darker") << Qt6ctDarkerPalette();
+    QTest::newRow("light, Highlight alpha 0") << WithHighlightAlpha(light, 0);
+    QTest::newRow("light, Highlight alpha 40") << WithHighlightAlpha(light, 40);
+    QTest::newRow("dark, Highlight alpha 40") << WithHighlightAlpha(DarkPalette(), 40);
+}
+
+void ContrastTest::captionsReadAsDrawn() {
+    QFETCH(QPalette, palette);
+    const DesktopPalette desktop(palette);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    const QImage grab = window.grab().toImage();
+    const qreal ratio = grab.devicePixelRatio();
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+
+    for (const QLabel* caption : CaptionsOf(window)) {
+        const Measured drawn = DarkestGlyphPixel(grab, PixelsOf(*caption, window, ratio));
+        const QString seen =
+            QStringLiteral("%1: darkest %2 on %3, %4 to 1")
+                .arg(caption->objectName(), drawn.glyph.name(), drawn.background.name())
+                .arg(drawn.contrast);
+        QVERIFY2(drawn.contrast >= Readable, qPrintable(seen));
+        if (highlight.alpha() == 255) {
+            QVERIFY2(drawn.contrast <= NoFurtherThan, qPrintable(seen));
+            const QColor tint = caption->palette().color(QPalette::Active, QPalette::WindowText);
+            QVERIFY2(std::abs(tint.hslHue() - highlight.hslHue()) <= 1, qPrintable(seen));
+        }
+        qDebug("%s", qPrintable(seen));
+    }
+}
+
+QTEST_MAIN(ContrastTest)
+#include "contrast_test.moc"
