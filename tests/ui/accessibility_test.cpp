@@ -186,7 +186,7 @@ const char* const TintedLabels[] = {"Label1", "Label2", "Label5", "Label4",
                                     "Label6", "Label7", "Label8", "Label9"};
 
 // Every label keeps the title-bar colour's hue and reads on the colour behind it at 4.5 to 1,
-// changed no further than that and antialiasing take (contrast_test measures it as drawn).
+// changed no further than that and antialiasing take (drawn_colours_test measures it as drawn).
 void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
     for (const char* name : TintedLabels) {

@@ -1,6 +1,7 @@
-// The captions' contrast as drawn: measured on a grab of the real window, the darkest pixel of
-// each caption's glyphs against the pixel behind it, under the style's own light palette, a dark
-// palette and qt6ct's "darker" scheme, with opaque and translucent title-bar colours.
+// What the window draws under any palette, measured on a grab of the real window: the captions'
+// contrast (the darkest pixel of each caption's glyphs against the pixel behind it) and the
+// picture's background, under the style's own light palette, a dark palette and qt6ct's "darker"
+// scheme, with opaque and translucent title-bar colours.
 #include "window_support.h"
 
 #include "readable_colour.h"
@@ -125,15 +126,17 @@ Measured DarkestGlyphPixel(const QImage& image, const QRect& area) {
 
 } // namespace
 
-class ContrastTest : public QObject {
+class DrawnColoursTest : public QObject {
     Q_OBJECT
 
 private slots:
     void captionsReadAsDrawn_data();
     void captionsReadAsDrawn();
+    void pictureHasNoTileOfItsOwn_data();
+    void pictureHasNoTileOfItsOwn();
 };
 
-void ContrastTest::captionsReadAsDrawn_data() {
+void DrawnColoursTest::captionsReadAsDrawn_data() {
     QTest::addColumn<QPalette>("palette");
     const QPalette light = QApplication::palette();
     QTest::newRow("Fusion light") << light;
@@ -144,7 +147,7 @@ void ContrastTest::captionsReadAsDrawn_data() {
     QTest::newRow("dark, Highlight alpha 40") << WithHighlightAlpha(DarkPalette(), 40);
 }
 
-void ContrastTest::captionsReadAsDrawn() {
+void DrawnColoursTest::captionsReadAsDrawn() {
     QFETCH(QPalette, palette);
     const DesktopPalette desktop(palette);
     const RefusingPort port;
@@ -170,5 +173,40 @@ void ContrastTest::captionsReadAsDrawn() {
     }
 }
 
-QTEST_MAIN(ContrastTest)
-#include "contrast_test.moc"
+void DrawnColoursTest::pictureHasNoTileOfItsOwn_data() {
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("Fusion light") << QApplication::palette();
+    QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("qt6ct darker") << Qt6ctDarkerPalette();
+}
+
+// Where the picture draws nothing, the window shows what it shows without the picture: the
+// frame's colour under any palette, no tile of the picture's own.
+void DrawnColoursTest::pictureHasNoTileOfItsOwn() {
+    QFETCH(QPalette, palette);
+    const DesktopPalette desktop(palette);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    auto* picture = Find<QLabel>(window, QStringLiteral("Picture1"));
+    const QImage shown = window.grab().toImage();
+    picture->hide();
+    const QImage without = window.grab().toImage();
+    const QImage image = picture->pixmap().toImage();
+    const QPoint origin = PixelsOf(*picture, window, shown.devicePixelRatio()).topLeft();
+
+    int clear = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) == 0) {
+                const QPoint at = origin + QPoint(x, y);
+                QCOMPARE(shown.pixelColor(at).name(), without.pixelColor(at).name());
+                ++clear;
+            }
+        }
+    }
+    QVERIFY2(clear > image.width() * image.height() / 4, "the picture leaves its corners clear");
+}
+
+QTEST_MAIN(DrawnColoursTest)
+#include "drawn_colours_test.moc"
