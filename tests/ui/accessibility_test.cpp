@@ -145,21 +145,6 @@ double Contrast(const QColor& first, const QColor& second) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// A dark desktop palette, like the ones dark themes give Qt.
-QPalette DarkPalette() {
-    QPalette palette;
-    const QColor window(0x35, 0x35, 0x35);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 // A palette whose title-bar colour already reads well on its background.
 QPalette ReadablePalette() {
     QPalette palette = QApplication::palette();
@@ -167,20 +152,6 @@ QPalette ReadablePalette() {
     palette.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x8b));
     return palette;
 }
-
-// The application palette for the lifetime of this object, as a desktop's theme sets it.
-class DesktopPalette {
-public:
-    explicit DesktopPalette(const QPalette& palette) : saved_(QApplication::palette()) {
-        QApplication::setPalette(palette);
-    }
-    ~DesktopPalette() { QApplication::setPalette(saved_); }
-    DesktopPalette(const DesktopPalette&) = delete;
-    DesktopPalette& operator=(const DesktopPalette&) = delete;
-
-private:
-    QPalette saved_;
-};
 
 const char* const TintedLabels[] = {"Label1", "Label2", "Label5", "Label4",
                                     "Label6", "Label7", "Label8", "Label9"};

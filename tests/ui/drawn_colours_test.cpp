@@ -21,21 +21,6 @@ constexpr double Readable = 4.5;
 // title bar's colour than reading it takes.
 constexpr double NoFurtherThan = 5.5;
 
-// A dark desktop palette, like the ones dark themes give Qt.
-QPalette DarkPalette() {
-    QPalette palette;
-    const QColor window(0x35, 0x35, 0x35);
-    palette.setColor(QPalette::Window, window);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, window);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 // qt6ct's "darker" colour scheme, as it sets the application palette.
 QPalette Qt6ctDarkerPalette() {
     QPalette palette;
@@ -62,20 +47,6 @@ QPalette WithHighlightAlpha(QPalette palette, int alpha) {
     palette.setColor(QPalette::Highlight, highlight);
     return palette;
 }
-
-// The application palette for the lifetime of this object, as a desktop's theme sets it.
-class DesktopPalette {
-public:
-    explicit DesktopPalette(const QPalette& palette) : saved_(QApplication::palette()) {
-        QApplication::setPalette(palette);
-    }
-    ~DesktopPalette() { QApplication::setPalette(saved_); }
-    DesktopPalette(const DesktopPalette&) = delete;
-    DesktopPalette& operator=(const DesktopPalette&) = delete;
-
-private:
-    QPalette saved_;
-};
 
 QList<QLabel*> CaptionsOf(const QWidget& window) {
     QList<QLabel*> captions = window.findChildren<QLabel*>();
@@ -124,6 +95,28 @@ Measured DarkestGlyphPixel(const QImage& image, const QRect& area) {
     return measured;
 }
 
+// The style's own light palette, a dark one and qt6ct's "darker" scheme; the first two also with
+// a translucent title-bar colour.
+void AddPaletteRows() {
+    QTest::addColumn<QPalette>("palette");
+    const QPalette light = QApplication::palette();
+    QTest::newRow("Fusion light") << light;
+    QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("qt6ct darker") << Qt6ctDarkerPalette();
+    QTest::newRow("light, Highlight alpha 0") << WithHighlightAlpha(light, 0);
+    QTest::newRow("light, Highlight alpha 40") << WithHighlightAlpha(light, 40);
+    QTest::newRow("dark, Highlight alpha 40") << WithHighlightAlpha(DarkPalette(), 40);
+}
+
+// The window, shown under a desktop palette for the lifetime of this object.
+struct WindowUnder {
+    explicit WindowUnder(const QPalette& palette) : desktop(palette) { ShowAndActivate(window); }
+
+    DesktopPalette desktop;
+    RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+};
+
 } // namespace
 
 class DrawnColoursTest : public QObject {
@@ -137,22 +130,13 @@ private slots:
 };
 
 void DrawnColoursTest::captionsReadAsDrawn_data() {
-    QTest::addColumn<QPalette>("palette");
-    const QPalette light = QApplication::palette();
-    QTest::newRow("Fusion light") << light;
-    QTest::newRow("dark") << DarkPalette();
-    QTest::newRow("qt6ct darker") << Qt6ctDarkerPalette();
-    QTest::newRow("light, Highlight alpha 0") << WithHighlightAlpha(light, 0);
-    QTest::newRow("light, Highlight alpha 40") << WithHighlightAlpha(light, 40);
-    QTest::newRow("dark, Highlight alpha 40") << WithHighlightAlpha(DarkPalette(), 40);
+    AddPaletteRows();
 }
 
 void DrawnColoursTest::captionsReadAsDrawn() {
     QFETCH(QPalette, palette);
-    const DesktopPalette desktop(palette);
-    const RefusingPort port;
-    ui::frmMain window = WindowOn(port);
-    ShowAndActivate(window);
+    WindowUnder under(palette);
+    ui::frmMain& window = under.window;
     const QImage grab = window.grab().toImage();
     const qreal ratio = grab.devicePixelRatio();
     const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
@@ -174,20 +158,15 @@ void DrawnColoursTest::captionsReadAsDrawn() {
 }
 
 void DrawnColoursTest::pictureHasNoTileOfItsOwn_data() {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("Fusion light") << QApplication::palette();
-    QTest::newRow("dark") << DarkPalette();
-    QTest::newRow("qt6ct darker") << Qt6ctDarkerPalette();
+    AddPaletteRows();
 }
 
 // Where the picture draws nothing, the window shows what it shows without the picture: the
 // frame's colour under any palette, no tile of the picture's own.
 void DrawnColoursTest::pictureHasNoTileOfItsOwn() {
     QFETCH(QPalette, palette);
-    const DesktopPalette desktop(palette);
-    const RefusingPort port;
-    ui::frmMain window = WindowOn(port);
-    ShowAndActivate(window);
+    WindowUnder under(palette);
+    ui::frmMain& window = under.window;
     auto* picture = Find<QLabel>(window, QStringLiteral("Picture1"));
     const QImage shown = window.grab().toImage();
     picture->hide();
