@@ -45,6 +45,13 @@ struct Shown {
     qsizetype end; // how much of the reply they hold
 };
 
+// One line of the tool tip: where it ends in the reply, and where the next one starts, past a
+// line break or, at a fold, right there.
+struct Piece {
+    qsizetype end;
+    qsizetype next;
+};
+
 // Splits the start of a reply into the tool tip's lines, one grapheme cluster at a time.
 class LineSplitter {
 public:
@@ -55,11 +62,12 @@ public:
     Shown lines() {
         Shown shown{{}, 0};
         while (shown.end < reply_.size() && shown.lines.size() < room_.lines) {
-            const qsizetype start = shown.end;
-            if (!nextLine(shown)) {
-                break;
+            const Piece piece = pieceFrom(shown.end);
+            if (piece.next == shown.end) {
+                break; // the characters ran out inside the line's first cluster
             }
-            shown.lines << reply_.mid(start, lineEnd_ - start);
+            shown.lines << reply_.mid(shown.end, piece.end - shown.end);
+            shown.end = piece.next;
         }
         return shown;
     }
@@ -70,38 +78,29 @@ private:
         return clusters_.toNextBoundary();
     }
 
-    // Finds where the line from shown.end ends (lineEnd_) and where the next one starts; false
-    // when the characters run out before the line holds a whole cluster.
-    bool nextLine(Shown& shown) {
-        const qsizetype start = shown.end;
+    Piece pieceFrom(qsizetype start) {
         qsizetype afterSpace = -1;
         qreal width = 0;
         for (qsizetype at = start; at < reply_.size();) {
             const qsizetype next = clusterEnd(at);
             if (next > ToolTipCharacters) {
-                return finish(shown, at, at, start);
+                return {at, at};
             }
             if (IsLineBreak(reply_[at])) {
-                return finish(shown, at, next, start);
+                return {at, next};
             }
             width += advance(at, next);
             if (at > start && (next - start > ToolTipLineLength || width > room_.lineWidth)) {
-                const qsizetype fold =
-                    afterSpace > start && at - afterSpace < FoldAtSpaceWithin ? afterSpace : at;
-                return finish(shown, fold, fold, start);
+                const bool spaceNear = afterSpace > start && at - afterSpace < FoldAtSpaceWithin;
+                const qsizetype fold = spaceNear ? afterSpace : at;
+                return {fold, fold};
             }
             if (reply_[at] == u' ') {
                 afterSpace = next;
             }
             at = next;
         }
-        return finish(shown, reply_.size(), reply_.size(), start);
-    }
-
-    bool finish(Shown& shown, qsizetype lineEnd, qsizetype nextStart, qsizetype start) {
-        lineEnd_ = lineEnd;
-        shown.end = nextStart;
-        return nextStart > start;
+        return {reply_.size(), reply_.size()};
     }
 
     qreal advance(qsizetype from, qsizetype to) const {
@@ -115,7 +114,6 @@ private:
     QString head_;
     QTextBoundaryFinder clusters_;
     const Room& room_;
-    qsizetype lineEnd_ = 0;
 };
 
 QString MoreMark(qsizetype more) {
