@@ -18,6 +18,8 @@ class ReplyWindow : public QPlainTextEdit {
 public:
     ReplyWindow(const QString& function, const QString& reply, QWidget* box);
 
+    const QString& reply() const { return reply_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -71,6 +71,11 @@ void ResultBox::showWholeReply() {
     if (!replied_) {
         return;
     }
+    // A window still open on an earlier reply gives way to one on this reply.
+    if (replyWindow_ != nullptr && replyWindow_->reply() != text()) {
+        replyWindow_->close();
+        replyWindow_ = nullptr;
+    }
     if (replyWindow_ == nullptr) {
         replyWindow_ = new ReplyWindow(function_, text(), this);
     }

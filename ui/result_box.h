@@ -21,7 +21,8 @@ public:
     // text.
     void showReply(const QString& reply);
 
-    // Opens the reply window, or brings forward the one already open; nothing before a reply.
+    // Opens the reply window, or brings forward the one already open on this reply; nothing
+    // before a reply.
     void showWholeReply();
 
 protected:

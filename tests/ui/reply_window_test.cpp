@@ -115,6 +115,7 @@ private slots:
     void escapeClosesItAndGivesTheFocusBack();
     void readsAsMultiLineTextWrappedAtItsWidth();
     void leavesTheMainWindowAsItWas();
+    void opensOnceForEachReply();
     void enterBeforeAnyReplyOpensNothing();
     void signShowsOnlyWhenTheReplyDoesNotFit_data();
     void signShowsOnlyWhenTheReplyDoesNotFit();
@@ -226,6 +227,20 @@ void ReplyWindowTest::leavesTheMainWindowAsItWas() {
     Retype(Box(gateway.window(), QStringLiteral("txtUsername")), QStringLiteral("demo"));
     QCOMPARE(Box(gateway.window(), QStringLiteral("txtUsername"))->text(), QStringLiteral("demo"));
     QCOMPARE(ReplyWindows().size(), 1);
+}
+
+// Enter again brings the open window forward; after a newer reply, a window on that one.
+void ReplyWindowTest::opensOnceForEachReply() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
+    gateway.open(Opener::Enter);
+    gateway.open(Opener::Enter);
+    QCOMPARE(ReplyWindows().size(), 1);
+
+    gateway.reply(QStringLiteral("queue: 0 messages"));
+    gateway.open(Opener::Enter);
+    QCOMPARE(ReplyWindows().size(), 1);
+    QCOMPARE(BlockTexts(*ReplyWindows().front()), QStringList{QStringLiteral("queue: 0 messages")});
 }
 
 void ReplyWindowTest::enterBeforeAnyReplyOpensNothing() {
