@@ -70,8 +70,9 @@ private:
     testsupport::LoopbackServer server_; // stops before the replies go
 };
 
-// Notes the result box's first paint after the server's next answer. The filter sees the paint
-// event before the box draws; the box has been drawn and flushed once the event loop is back.
+// Notes the result box's first paint with a reply in it after the server's next answer: the box
+// paints itself empty first, to start its scroll over. The filter sees the paint event before the
+// box draws; the box has been drawn and flushed once the event loop is back.
 class PaintWatcher : public QObject {
 public:
     PaintWatcher(QWidget* box, const LimitServer& server) : server_(server) {
@@ -85,7 +86,8 @@ public:
     bool painted() const { return painted_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && server_.answers() > answersBefore_) {
+        if (event->type() == QEvent::Paint && server_.answers() > answersBefore_ &&
+            !watched->property("text").toString().isEmpty()) {
             painted_ = true;
         }
         return QObject::eventFilter(watched, event);
