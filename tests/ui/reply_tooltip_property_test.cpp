@@ -1,18 +1,11 @@
-// The reply tool tip as a property over many replies, drawn at random from pieces that test its
-// edges (every kind of line break, spaces, tabs, combining marks, surrogate pairs, emoji joined
-// into one cluster, markup characters): the tip's lines, joined, are the reply's text up to the
-// cut, with only its line breaks normalised; folds and the cut fall between grapheme clusters; the
-// line and character bounds hold. The seed is fixed, so every run checks the same replies.
-#include "reply_tooltip.h"
+// The reply tool tip's property (reply_tooltip_property.h) over many replies, drawn at random
+// from pieces that test its edges: every kind of line break, spaces, tabs, combining marks,
+// surrogate pairs, emoji joined into one cluster, markup characters. The seed is fixed, so every
+// run checks the same replies.
+#include "reply_tooltip_property.h"
 
-#include <QGuiApplication>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
-#include <QTextDocument>
 #include <QtTest>
-
-#include <vector>
 
 namespace {
 
@@ -66,48 +59,6 @@ QString RandomReply(QRandomGenerator& random) {
     return reply;
 }
 
-// The text a tool tip shows, its line breaks as "\n".
-QString ShownText(const QString& toolTip) {
-    QTextDocument document;
-    document.setHtml(toolTip);
-    QString shown = document.toRawText();
-    shown.replace(u'\u2028', u'\n');
-    return shown;
-}
-
-struct Line {
-    qsizetype start;
-    QString text;
-};
-
-// The reply's lines, "\r\n" one break; a final break ends the last line and opens none.
-std::vector<Line> LinesOf(const QString& text) {
-    std::vector<Line> lines{{0, {}}};
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (!ui::IsLineBreak(text[at])) {
-            lines.back().text += text[at];
-            continue;
-        }
-        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 1 : 0;
-        lines.push_back({at + 1, {}});
-    }
-    if (lines.size() > 1 && lines.back().start == text.size()) {
-        lines.pop_back();
-    }
-    return lines;
-}
-
-bool AtClusterBoundary(const QString& reply, qsizetype at) {
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, reply);
-    clusters.setPosition(at);
-    return clusters.isAtBoundary();
-}
-
-bool OneCluster(const QString& text) {
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    return clusters.toNextBoundary() == text.size();
-}
-
 } // namespace
 
 class ReplyToolTipPropertyTest : public QObject {
@@ -128,37 +79,8 @@ void ReplyToolTipPropertyTest::linesJoinedAreTheReplyUpToTheCut_data() {
 
 void ReplyToolTipPropertyTest::linesJoinedAreTheReplyUpToTheCut() {
     QFETCH(QString, reply);
-    const QString shown = ShownText(ui::ReplyToolTip(reply));
-
-    static const QRegularExpression markPattern(
-        QStringLiteral("…\\n\\((\\d+) more characters?: press Enter in the box\\)$"));
-    const QRegularExpressionMatch mark = markPattern.match(shown);
-    const qsizetype more = mark.hasMatch() ? mark.captured(1).toLongLong() : 0;
-    const qsizetype end = reply.size() - more;
-    QVERIFY(end >= 0 && end <= ui::ToolTipCharacters);
-    QVERIFY(AtClusterBoundary(reply, end));
-    if (more == 0) {
-        QCOMPARE(end, reply.size());
-    }
-
-    const QStringList tipLines =
-        shown.left(mark.hasMatch() ? mark.capturedStart() : shown.size()).split(u'\n');
-    QVERIFY(tipLines.size() <= ui::ToolTipLines);
-    qsizetype tipLine = 0;
-    for (const Line& line : LinesOf(reply.left(end))) {
-        QString joined;
-        qsizetype at = line.start;
-        do {
-            QVERIFY2(tipLine < tipLines.size(), "the tip has fewer lines than the reply");
-            const QString& piece = tipLines[tipLine++];
-            QVERIFY(piece.size() <= ui::ToolTipLineLength || OneCluster(piece));
-            QVERIFY(AtClusterBoundary(reply, at));
-            joined += piece;
-            at += piece.size();
-        } while (joined.size() < line.text.size());
-        QCOMPARE(joined, line.text);
-    }
-    QCOMPARE(tipLine, tipLines.size());
+    const QString violation = tooltipproperty::Violation(reply, ui::ReplyToolTip(reply));
+    QVERIFY2(violation.isEmpty(), qPrintable(violation));
 }
 
 QTEST_MAIN(ReplyToolTipPropertyTest)
