@@ -73,9 +73,25 @@ public:
     }
 
 private:
+    // Line breaks are the tip's own: "\r\n" is one, and a break ends the cluster before it. Qt's
+    // finder can split both a CR LF and a surrogate pair where a script's own rules (Malayalam,
+    // Devanagari) run on over the characters after its letters, so neither is left to it.
     qsizetype clusterEnd(qsizetype at) {
+        if (IsLineBreak(reply_[at])) {
+            return at + (isCrLf(at) ? 2 : 1);
+        }
         clusters_.setPosition(at);
-        return clusters_.toNextBoundary();
+        qsizetype end = clusters_.toNextBoundary();
+        if (end < reply_.size() && reply_[end].isLowSurrogate() &&
+            reply_[end - 1].isHighSurrogate()) {
+            ++end;
+        }
+        return std::find_if(reply_.begin() + at + 1, reply_.begin() + end, IsLineBreak) -
+               reply_.begin();
+    }
+
+    bool isCrLf(qsizetype at) const {
+        return reply_[at] == u'\r' && at + 1 < reply_.size() && reply_[at + 1] == u'\n';
     }
 
     Piece pieceFrom(qsizetype start) {

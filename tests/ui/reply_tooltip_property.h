@@ -51,9 +51,12 @@ inline bool AtClusterBoundary(const QString& reply, qsizetype at) {
     return clusters.isAtBoundary();
 }
 
-inline bool OneCluster(const QString& text) {
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    return clusters.toNextBoundary() == text.size();
+// Whether the reply's characters from `at` on, `length` of them, are one grapheme cluster of it:
+// where a cluster ends can depend on the text around it.
+inline bool OneClusterAt(const QString& reply, qsizetype at, qsizetype length) {
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, reply);
+    clusters.setPosition(at);
+    return clusters.toNextBoundary() == at + length;
 }
 
 // Walks the reply's lines against the tip's: each reply line is one tip line or several folded.
@@ -67,10 +70,10 @@ inline QString LinesViolation(const QString& reply, qsizetype end, const QString
                 return QStringLiteral("the tip has fewer lines than the reply");
             }
             const QString& piece = tipLines[tipLine++];
-            if (piece.size() > ui::ToolTipLineLength && !OneCluster(piece)) {
+            if (piece.size() > ui::ToolTipLineLength && !OneClusterAt(reply, at, piece.size())) {
                 return QStringLiteral("a line of %1 characters").arg(piece.size());
             }
-            if (!AtClusterBoundary(reply, at)) {
+            if (at > line.start && !AtClusterBoundary(reply, at)) {
                 return QStringLiteral("a fold inside a grapheme cluster at %1").arg(at);
             }
             joined += piece;
@@ -84,12 +87,29 @@ inline QString LinesViolation(const QString& reply, qsizetype end, const QString
                                       : QStringLiteral("the tip has more lines than the reply");
 }
 
-// The first part of the property that does not hold, described; empty when it all holds.
+inline bool WellFormed(const QString& text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool pair =
+            text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        if (pair) {
+            ++at;
+        } else if (text[at].isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first part of the property that does not hold, described; empty when it all holds. The
+// reply is well-formed UTF-16, as the gateway decodes every body.
 inline QString Violation(const QString& reply, const QString& toolTip) {
     if (reply.isEmpty()) {
         return toolTip.isEmpty() ? QString() : QStringLiteral("an empty reply has a tip");
     }
     const QString shown = ShownText(toolTip);
+    if (!WellFormed(shown)) {
+        return QStringLiteral("a surrogate pair split");
+    }
     static const QRegularExpression markPattern(
         QStringLiteral("…\\n\\((\\d+) more characters?: press Enter in the box\\)$"));
     const QRegularExpressionMatch mark = markPattern.match(shown);

@@ -1,7 +1,7 @@
 // The reply tool tip's property (reply_tooltip_property.h) over many replies, drawn at random
 // from pieces that test its edges: every kind of line break, spaces, tabs, combining marks,
-// surrogate pairs, emoji joined into one cluster, markup characters. The seed is fixed, so every
-// run checks the same replies.
+// surrogate pairs, emoji joined into one cluster, Indic letters and marks, markup characters. The
+// seed is fixed, so every run checks the same replies.
 #include "reply_tooltip_property.h"
 
 #include <QRandomGenerator>
@@ -39,6 +39,9 @@ const char16_t* const Pieces[] = {
     u"\u200D",
     u"\u0000",
     u"\uFDFD",
+    u"\u0D0A",
+    u"\u0900",
+    u"\u0915\u094D\u0937",
     u"credit: 100 ",
 };
 
