@@ -162,6 +162,8 @@ void ReplyTest::toolTipShowsTheReplyAsPlainText_data() {
                                         << "\nOK 120000";
     QTest::newRow("two final breaks, no mark") << "OK\r\n\r\n"
                                                << "OK\n";
+    QTest::newRow("CR LF after Malayalam, one break") << "OK\u0D0A\u3000\r\n\r\nend"
+                                                      << "OK\u0D0A\u3000\n\nend";
     QTest::newRow("Unicode's line breaks") << "a\u2028b\u2029c\vd\fe\u0085f"
                                            << "a\nb\nc\nd\ne\nf";
     const QString a79(79, QLatin1Char('a'));
