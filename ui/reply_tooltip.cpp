@@ -78,7 +78,7 @@ private:
     // Devanagari) run on over the characters after its letters, so neither is left to it.
     qsizetype clusterEnd(qsizetype at) {
         if (IsLineBreak(reply_[at])) {
-            return at + (isCrLf(at) ? 2 : 1);
+            return at + LineBreakLength(reply_, at);
         }
         clusters_.setPosition(at);
         qsizetype end = clusters_.toNextBoundary();
@@ -88,10 +88,6 @@ private:
         }
         return std::find_if(reply_.begin() + at + 1, reply_.begin() + end, IsLineBreak) -
                reply_.begin();
-    }
-
-    bool isCrLf(qsizetype at) const {
-        return reply_[at] == u'\r' && at + 1 < reply_.size() && reply_[at + 1] == u'\n';
     }
 
     Piece pieceFrom(qsizetype start) {

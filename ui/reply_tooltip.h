@@ -30,6 +30,12 @@ constexpr bool IsLineBreak(QChar character) {
     }
 }
 
+// How many characters the line break at `at` takes: two for "\r\n", else one.
+inline qsizetype LineBreakLength(const QString& text, qsizetype at) {
+    const bool crLf = text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n';
+    return crLf ? 2 : 1;
+}
+
 // The reply as a tool tip: the text exactly, never read as markup, one line per line break, and
 // cut at a readable size that also fits the screen's available area, with a mark that says where
 // the rest is. Folds and the cut fall between grapheme clusters. An empty reply has no tool tip.

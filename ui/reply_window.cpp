@@ -1,5 +1,7 @@
 #include "reply_window.h"
 
+#include "reply_tooltip.h"
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -19,11 +21,6 @@ constexpr int OpeningColumns = 80;
 constexpr int OpeningLines = 24;
 
 // The document breaks a block at "\r\n" as at one character; the reply keeps both.
-qsizetype LineBreakLength(const QString& reply, qsizetype at) {
-    const bool crLf = at + 1 < reply.size() && reply[at] == u'\r' && reply[at + 1] == u'\n';
-    return crLf ? 2 : 1;
-}
-
 std::vector<qsizetype> BlockStarts(const QTextDocument& document, const QString& reply) {
     std::vector<qsizetype> starts;
     qsizetype start = 0;

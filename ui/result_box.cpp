@@ -48,8 +48,9 @@ ResultBox::ResultBox(const QString& function, QWidget* parent)
     QFont unshaped = font();
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     setFont(unshaped);
-    wholeReply_->setText(QStringLiteral("Show the whole reply"));
-    wholeReply_->setToolTip(QStringLiteral("Show the whole reply"));
+    const QString showWhole = QStringLiteral("Show the whole reply");
+    wholeReply_->setText(showWhole);
+    wholeReply_->setToolTip(showWhole);
     wholeReply_->setVisible(false);
     connect(wholeReply_, &QAction::triggered, this, &ResultBox::showWholeReply);
 }
@@ -117,7 +118,7 @@ void ResultBox::changeEvent(QEvent* event) {
 
 // On one line, as wide as the box's text area without the sign.
 bool ResultBox::replyFits() const {
-    const QString& reply = text();
+    const QString reply = text();
     if (HoldsLineBreak(reply)) {
         return false;
     }

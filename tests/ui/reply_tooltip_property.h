@@ -36,7 +36,7 @@ inline std::vector<Line> LinesOf(const QString& text) {
             lines.back().text += text[at];
             continue;
         }
-        at += text.mid(at, 2) == QStringLiteral("\r\n") ? 1 : 0;
+        at += ui::LineBreakLength(text, at) - 1;
         lines.push_back({at + 1, {}});
     }
     if (lines.size() > 1 && lines.back().start == text.size()) {
