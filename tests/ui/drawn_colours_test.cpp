@@ -108,10 +108,11 @@ void AddPaletteRows() {
     QTest::newRow("dark, Highlight alpha 40") << WithHighlightAlpha(DarkPalette(), 40);
 }
 
-// The window, shown under a desktop palette for the lifetime of this object.
+// The window, shown under a desktop palette with 9 pt text for the lifetime of this object.
 struct WindowUnder {
     explicit WindowUnder(const QPalette& palette) : desktop(palette) { ShowAndActivate(window); }
 
+    FontSize font{9};
     DesktopPalette desktop;
     RefusingPort port;
     ui::frmMain window = WindowOn(port);
