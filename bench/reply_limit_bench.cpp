@@ -1,8 +1,9 @@
 // The window at the gateway's reply limit: a click on f_getusercredit's button answered with a
 // reply of exactly gateway::MaxReplyBytes, the real window on a GatewayClient pointed at an
 // in-process loopback server, on the offscreen platform. Measured: the time from the server's
-// answer to the painted result box, and the process's peak memory (getrusage) after the first
-// such click against before it.
+// answer to the painted result box, the process's peak memory (getrusage) after the first such
+// click against before it, and the time from a press of Enter in the box holding that reply to
+// the painted window of the whole reply.
 #include "bench_table.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_get.h"
@@ -15,7 +16,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVariant>
@@ -67,8 +70,9 @@ private:
     testsupport::LoopbackServer server_; // stops before the replies go
 };
 
-// Notes the result box's first paint after the server's next answer. The filter sees the paint
-// event before the box draws; the box has been drawn and flushed once the event loop is back.
+// Notes the result box's first paint with a reply in it after the server's next answer: the box
+// paints itself empty first, to start its scroll over. The filter sees the paint event before the
+// box draws; the box has been drawn and flushed once the event loop is back.
 class PaintWatcher : public QObject {
 public:
     PaintWatcher(QWidget* box, const LimitServer& server) : server_(server) {
@@ -82,7 +86,8 @@ public:
     bool painted() const { return painted_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && server_.answers() > answersBefore_) {
+        if (event->type() == QEvent::Paint && server_.answers() > answersBefore_ &&
+            !watched->property("text").toString().isEmpty()) {
             painted_ = true;
         }
         return QObject::eventFilter(watched, event);
@@ -140,6 +145,55 @@ struct WindowUnderTest {
     }
 };
 
+// Notes the first paint of a reply window, the box's window of the whole reply, once it opens.
+class ReplyWindowWatcher : public QObject {
+public:
+    ReplyWindowWatcher() { QApplication::instance()->installEventFilter(this); }
+    ~ReplyWindowWatcher() override { QApplication::instance()->removeEventFilter(this); }
+    ReplyWindowWatcher(const ReplyWindowWatcher&) = delete;
+    ReplyWindowWatcher& operator=(const ReplyWindowWatcher&) = delete;
+
+    QPlainTextEdit* painted() const { return painted_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* window = qobject_cast<QPlainTextEdit*>(static_cast<QWidget*>(watched)->window());
+            painted_ = window != nullptr ? window : painted_;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit* painted_ = nullptr;
+};
+
+void PressKey(QWidget* widget, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Enter in the box, until the reply window has painted; then Escape closes it, untimed.
+Clock::duration EnterUntilReplyWindowPainted(QWidget* box) {
+    box->setFocus();
+    const ReplyWindowWatcher watcher;
+    const Clock::time_point pressed = Clock::now();
+    PressKey(box, Qt::Key_Return);
+    const Clock::time_point deadline = pressed + PaintDeadline;
+    while (watcher.painted() == nullptr && Clock::now() < deadline) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    QPlainTextEdit* window = watcher.painted();
+    if (window == nullptr) {
+        throw std::runtime_error("no painted reply window within the deadline");
+    }
+    const Clock::duration taken = Clock::now() - pressed;
+    PressKey(window, Qt::Key_Escape);
+    QApplication::processEvents();
+    return taken;
+}
+
 WindowUnderTest* Subject = nullptr;
 
 void BM_ReplyAtLimitToPaintedBox(benchmark::State& state) {
@@ -149,6 +203,15 @@ void BM_ReplyAtLimitToPaintedBox(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReplyAtLimitToPaintedBox)->UseManualTime();
+
+void BM_EnterToPaintedReplyWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(
+            std::chrono::duration<double>(EnterUntilReplyWindowPainted(Subject->box)).count());
+    }
+}
+
+BENCHMARK(BM_EnterToPaintedReplyWindow)->UseManualTime();
 
 double PeakMiB() {
     rusage usage{};
@@ -182,10 +245,14 @@ std::vector<bench::TableRow> Rows(const bench::MedianCollector& medians,
                                   const MemoryFigures& memory) {
     const double milliseconds =
         medians.nanoseconds("BM_ReplyAtLimitToPaintedBox/manual_time") / 1e6;
+    const double windowMilliseconds =
+        medians.nanoseconds("BM_EnterToPaintedReplyWindow/manual_time") / 1e6;
     const double growth = memory.afterMiB / memory.beforeMiB;
     const std::string limit = std::to_string(gateway::MaxReplyBytes) + " bytes";
     return {{"Reply at the limit (" + limit + "), answer to painted result box",
              bench::Fixed(milliseconds, 1) + " ms", "<= 500 ms", milliseconds <= 500.0},
+            {"That reply, Enter in the box to painted reply window",
+             bench::Fixed(windowMilliseconds, 1) + " ms", "<= 500 ms", windowMilliseconds <= 500.0},
             {"Peak memory, window after that reply",
              bench::Fixed(memory.afterMiB, 1) + " MiB vs " + bench::Fixed(memory.beforeMiB, 1) +
                  " MiB before it: " + bench::Fixed(growth, 2) + "x",

@@ -137,7 +137,7 @@ void frmMain::buildFunctionPanel(TwipLayout& window, const Panel& panel) {
         AddToFrame(frame, Regular(new QPushButton(Utf8(panel.buttonCaption), frame.parentWidget())),
                    ButtonName(panel), ButtonTwips(panel));
     button->setAccessibleName(Utf8(panel.buttonAccessibleName));
-    auto* resultBox = AddToFrame(frame, Regular(new ResultBox(frame.parentWidget())),
+    auto* resultBox = AddToFrame(frame, Regular(new ResultBox(Utf8(panel.function), frame.parentWidget())),
                                  ResultBoxName(panel), ResultBoxTwips(panel), Fit::AfterCaptions);
     resultBox->setAccessibleName(ResultBoxAccessibleName(panel));
     resultBox->setAccessibleDescription(Utf8(ResultBoxDescription));

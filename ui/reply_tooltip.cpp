@@ -1,6 +1,10 @@
 #include "reply_tooltip.h"
 
+#include <QFontMetricsF>
+#include <QScreen>
 #include <QStringList>
+#include <QTextBoundaryFinder>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -9,32 +13,31 @@ namespace {
 
 // How far back from a fold a space may be to fold there instead.
 constexpr qsizetype FoldAtSpaceWithin = 20;
+// Room kept free around the tip's text for its frame and margins, in pixels.
+constexpr int ToolTipFrame = 16;
+// The most a tab can advance: to the next of the tab stops that rich text sets every 80 pixels.
+constexpr qreal TabAdvance = 80;
+// The grapheme cluster after the shown part can still decide where the last boundary is: a
+// cluster's second half may be a surrogate pair.
+constexpr qsizetype LookAhead = 2;
 
-bool IsLineBreak(QChar character) {
-    return character == u'\n' || character == u'\r';
-}
+// What the tool tip may take: lines no wider and no more than the screen's available area holds.
+struct Room {
+    QFontMetricsF metrics;
+    qreal lineWidth;
+    qsizetype lines;
+};
 
-qsizetype EndOfLine(const QString& reply, qsizetype from) {
-    const auto end = std::find_if(reply.begin() + from, reply.end(), IsLineBreak);
-    return end - reply.begin();
-}
-
-// Past a line break: "\r\n" is one, as are a lone "\r" and a lone "\n".
-qsizetype AfterLineBreak(const QString& reply, qsizetype at) {
-    const bool crLf = reply[at] == u'\r' && at + 1 < reply.size() && reply[at + 1] == u'\n';
-    return at + (crLf ? 2 : 1);
-}
-
-// Where a piece of a line that must end by `limit` ends: after a space near the limit if there is
-// one, and never inside a surrogate pair.
-qsizetype FoldBefore(const QString& reply, qsizetype from, qsizetype limit) {
-    const qsizetype earliest = std::max(from + 1, limit - FoldAtSpaceWithin);
-    for (qsizetype at = limit - 1; at >= earliest; --at) {
-        if (reply[at] == u' ') {
-            return at + 1;
-        }
+Room RoomOn(const QScreen* screen) {
+    const QFontMetricsF metrics(QToolTip::font());
+    if (screen == nullptr) {
+        return {metrics, ToolTipLineLength * TabAdvance, ToolTipLines};
     }
-    return reply[limit - 1].isHighSurrogate() ? limit - 1 : limit;
+    const QSize area = screen->availableSize() - QSize(ToolTipFrame, ToolTipFrame);
+    // One line is kept for the mark.
+    const auto fitting = static_cast<qsizetype>(area.height() / metrics.lineSpacing()) - 1;
+    return {metrics, static_cast<qreal>(area.width()),
+            std::clamp<qsizetype>(fitting, 1, ToolTipLines)};
 }
 
 struct Shown {
@@ -42,41 +45,117 @@ struct Shown {
     qsizetype end; // how much of the reply they hold
 };
 
-// The reply's lines from its start, folded where they are long, until the characters or the
-// lines the tool tip allows run out.
-Shown ShownLines(const QString& reply) {
-    Shown shown{{}, 0};
-    qsizetype& at = shown.end;
-    while (at < std::min(reply.size(), ToolTipCharacters) && shown.lines.size() < ToolTipLines) {
-        const qsizetype lineEnd = EndOfLine(reply, at);
-        const qsizetype limit = std::min({lineEnd, at + ToolTipLineLength, ToolTipCharacters});
-        const qsizetype pieceEnd = limit < lineEnd ? FoldBefore(reply, at, limit) : limit;
-        if (pieceEnd == at) {
-            break; // the characters ran out before the second half of a surrogate pair
+// One line of the tool tip: where it ends in the reply, and where the next one starts, past a
+// line break or, at a fold, right there.
+struct Piece {
+    qsizetype end;
+    qsizetype next;
+};
+
+// Splits the start of a reply into the tool tip's lines, one grapheme cluster at a time.
+class LineSplitter {
+public:
+    LineSplitter(const QString& reply, const Room& room)
+        : reply_(reply), head_(reply.left(ToolTipCharacters + LookAhead)),
+          clusters_(QTextBoundaryFinder::Grapheme, head_), room_(room) {}
+
+    Shown lines() {
+        Shown shown{{}, 0};
+        while (shown.end < reply_.size() && shown.lines.size() < room_.lines) {
+            const Piece piece = pieceFrom(shown.end);
+            if (piece.next == shown.end) {
+                break; // the characters ran out inside the line's first cluster
+            }
+            shown.lines << reply_.mid(shown.end, piece.end - shown.end);
+            shown.end = piece.next;
         }
-        shown.lines << reply.mid(at, pieceEnd - at);
-        at = pieceEnd == lineEnd && lineEnd < reply.size() ? AfterLineBreak(reply, lineEnd)
-                                                           : pieceEnd;
+        return shown;
     }
-    return shown;
-}
+
+private:
+    // Line breaks are the tip's own: "\r\n" is one, and a break ends the cluster before it. Qt's
+    // finder can split both a CR LF and a surrogate pair where a script's own rules (Malayalam,
+    // Devanagari) run on over the characters after its letters, so neither is left to it.
+    qsizetype clusterEnd(qsizetype at) {
+        if (IsLineBreak(reply_[at])) {
+            return at + LineBreakLength(reply_, at);
+        }
+        clusters_.setPosition(at);
+        qsizetype end = clusters_.toNextBoundary();
+        if (end < reply_.size() && reply_[end].isLowSurrogate() &&
+            reply_[end - 1].isHighSurrogate()) {
+            ++end;
+        }
+        return std::find_if(reply_.begin() + at + 1, reply_.begin() + end, IsLineBreak) -
+               reply_.begin();
+    }
+
+    Piece pieceFrom(qsizetype start) {
+        qsizetype afterSpace = -1;
+        qreal width = 0;
+        for (qsizetype at = start; at < reply_.size();) {
+            const qsizetype next = clusterEnd(at);
+            if (next > ToolTipCharacters) {
+                return {at, at};
+            }
+            if (IsLineBreak(reply_[at])) {
+                return {at, next};
+            }
+            width += advance(at, next);
+            if (at > start && (next - start > ToolTipLineLength || width > room_.lineWidth)) {
+                const bool spaceNear = afterSpace > start && at - afterSpace < FoldAtSpaceWithin;
+                const qsizetype fold = spaceNear ? afterSpace : at;
+                return {fold, fold};
+            }
+            if (reply_[at] == u' ') {
+                afterSpace = next;
+            }
+            at = next;
+        }
+        return {reply_.size(), reply_.size()};
+    }
+
+    qreal advance(qsizetype from, qsizetype to) const {
+        if (reply_[from] == u'\t') {
+            return TabAdvance;
+        }
+        return room_.metrics.horizontalAdvance(reply_.mid(from, to - from));
+    }
+
+    const QString& reply_;
+    QString head_;
+    QTextBoundaryFinder clusters_;
+    const Room& room_;
+};
 
 QString MoreMark(qsizetype more) {
-    return more == 1 ? QStringLiteral("…\n(1 more character in the box)")
-                     : QStringLiteral("…\n(%1 more characters in the box)").arg(more);
+    return more == 1 ? QStringLiteral("(1 more character: press Enter in the box)")
+                     : QStringLiteral("(%1 more characters: press Enter in the box)").arg(more);
 }
 
 } // namespace
 
-QString ReplyToolTip(const QString& reply) {
-    const Shown shown = ShownLines(reply);
-    QString text = shown.lines.join(u'\n');
+QString ReplyToolTip(const QString& reply, const QScreen* screen) {
+    if (reply.isEmpty()) {
+        return {};
+    }
+    const Room room = RoomOn(screen);
+    const Shown shown = LineSplitter(reply, room).lines();
+    QStringList lines = shown.lines;
     if (shown.end < reply.size()) {
-        text += MoreMark(reply.size() - shown.end);
+        if (lines.isEmpty()) {
+            lines << QString();
+        }
+        lines.last() += u'…';
+        lines << MoreMark(reply.size() - shown.end);
+    }
+    for (QString& line : lines) {
+        line = line.toHtmlEscaped();
     }
     // Rich text with the reply escaped is the one form a tool tip never reads as markup; kept
-    // preformatted, the lines break where the reply's do and where they were folded, no more.
-    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+    // preformatted, the lines break where the reply's do and where they were folded, no more. A
+    // break is a <br>: a line break would be dropped at the paragraph's either end.
+    return QStringLiteral("<p style=\"white-space:pre\">") + lines.join(QStringLiteral("<br>")) +
            QStringLiteral("</p>");
 }
 

@@ -1,21 +1,58 @@
 #include "result_box.h"
 
 #include "reply_tooltip.h"
+#include "reply_window.h"
 
+#include <QAction>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 #include <limits>
 
 namespace ui {
+namespace {
+
+// The room a line edit keeps between its contents' edge and its text, on each side.
+constexpr int LineEditTextMargin = 2;
+// A text this many times wider in characters than the box in pixels is measured in part: a
+// glyph narrower than a pixel is rare, and measuring a 1 MiB reply whole takes a while.
+constexpr qsizetype MeasuredCharactersPerPixel = 4;
+
+QIcon WholeReplyIcon() {
+    QIcon ours;
+    ours.addPixmap(QPixmap(QStringLiteral(":/whole-reply/whole-reply.png"), "PNG"));
+    ours.addPixmap(QPixmap(QStringLiteral(":/whole-reply/whole-reply@2x.png"), "PNG"));
+    return QIcon::fromTheme(QStringLiteral("view-more-horizontal"), ours);
+}
+
+bool HoldsLineBreak(const QString& text) {
+    return std::any_of(text.begin(), text.end(), IsLineBreak);
+}
+
+} // namespace
 
 // A line edit lays out and measures its whole text on every change and every paint, so a long
 // reply costs two full passes of text shaping. Scripts that need shaping to be legible are still
 // shaped; for the rest Qt then only maps characters to glyphs, about twice as fast.
-ResultBox::ResultBox(QWidget* parent) : QLineEdit(parent) {
+ResultBox::ResultBox(const QString& function, QWidget* parent)
+    : QLineEdit(parent), function_(function),
+      wholeReply_(addAction(WholeReplyIcon(), QLineEdit::TrailingPosition)) {
     setMaxLength(std::numeric_limits<int>::max());
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
     QFont unshaped = font();
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     setFont(unshaped);
+    const QString showWhole = QStringLiteral("Show the whole reply");
+    wholeReply_->setText(showWhole);
+    wholeReply_->setToolTip(showWhole);
+    wholeReply_->setVisible(false);
+    connect(wholeReply_, &QAction::triggered, this, &ResultBox::showWholeReply);
 }
 
 // A line edit keeps its horizontal scroll from one text to the next and moves it only when it
@@ -26,7 +63,26 @@ void ResultBox::showReply(const QString& reply) {
     repaint();
     setText(reply);
     setCursorPosition(0);
-    setToolTip(ReplyToolTip(reply));
+    setToolTip(ReplyToolTip(reply, screen()));
+    replied_ = true;
+    updateWholeReplySign();
+}
+
+void ResultBox::showWholeReply() {
+    if (!replied_) {
+        return;
+    }
+    // A window still open on an earlier reply gives way to one on this reply.
+    if (replyWindow_ != nullptr && replyWindow_->reply() != text()) {
+        replyWindow_->close();
+        replyWindow_ = nullptr;
+    }
+    if (replyWindow_ == nullptr) {
+        replyWindow_ = new ReplyWindow(function_, text(), this);
+    }
+    replyWindow_->show();
+    replyWindow_->raise();
+    replyWindow_->activateWindow();
 }
 
 // Tab into a line edit selects its whole text and puts the cursor at the end, which scrolls a long
@@ -37,6 +93,49 @@ void ResultBox::focusInEvent(QFocusEvent* event) {
     if (length > 0 && selectionStart() == 0 && selectionLength() == length) {
         setSelection(static_cast<int>(length), -static_cast<int>(length));
     }
+}
+
+void ResultBox::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        showWholeReply();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void ResultBox::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    updateWholeReplySign();
+}
+
+void ResultBox::changeEvent(QEvent* event) {
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        updateWholeReplySign();
+    }
+}
+
+// On one line, as wide as the box's text area without the sign.
+bool ResultBox::replyFits() const {
+    const QString reply = text();
+    if (HoldsLineBreak(reply)) {
+        return false;
+    }
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const int room = contents.marginsRemoved(textMargins()).width() - 2 * LineEditTextMargin;
+    const qsizetype measured = std::max<qsizetype>(room, 0) * MeasuredCharactersPerPixel;
+    const QFontMetricsF metrics(font());
+    if (metrics.horizontalAdvance(reply.left(measured)) > room) {
+        return false;
+    }
+    return reply.size() <= measured || metrics.horizontalAdvance(reply) <= room;
+}
+
+void ResultBox::updateWholeReplySign() {
+    wholeReply_->setVisible(replied_ && !replyFits());
 }
 
 } // namespace ui

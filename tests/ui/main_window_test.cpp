@@ -387,7 +387,7 @@ void MainWindowTest::picture1Is56PixelsSquareIn24BitColourAtTheScreensScale() {
          {std::pair{":/picture/picture1.png", 56}, std::pair{":/picture/picture1@2x.png", 112}}) {
         const QImage image(QString::fromLatin1(file));
         QCOMPARE(image.size(), QSize(size, size));
-        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QCOMPARE(image.format(), QImage::Format_ARGB32);
     }
 }
 

@@ -57,8 +57,9 @@ void ReadableColourTest::tintIsTheNearestReadableColour_data() {
     };
     row("already readable", "#00008b", "#ffffff", "#00008b");
     row("black on white", "#000000", "#ffffff", "#000000");
-    // #767676 is the lightest grey at 4.5 to 1 on white; #777777 reads at 4.48.
-    row("light grey on white", "#aaaaaa", "#ffffff", "#767676");
+    // #767676 is the lightest grey at 4.5 to 1 on white (4.54); the tint keeps a margin of 0.05
+    // over 4.5 for the rounding of drawn pixels, which #767676 lacks and #757575 (4.61) has.
+    row("light grey on white", "#aaaaaa", "#ffffff", "#757575");
     row("dark grey on black", "#333333", "#000000", "#757575");
 }
 

@@ -29,19 +29,34 @@ QString ShownText(const QString& toolTip) {
     return document.toPlainText();
 }
 
-// The tool tip Qt shows for the widget when the pointer rests on it.
-QString ToolTipShownFor(QWidget* widget) {
+// What Qt shows for the widget when the pointer rests on it.
+struct ToolTipShown {
+    QString text;
+    QSize size;
+};
+
+ToolTipShown ToolTipShownFor(QWidget* widget) {
     const QPoint centre = widget->rect().center();
     QHelpEvent hover(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
     QApplication::sendEvent(widget, &hover);
-    QString shown;
+    ToolTipShown shown;
     for (QWidget* topLevel : QApplication::topLevelWidgets()) {
         if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
-            shown = qobject_cast<QLabel*>(topLevel)->text();
+            shown = {qobject_cast<QLabel*>(topLevel)->text(), topLevel->size()};
         }
     }
     QToolTip::hideText();
     return shown;
+}
+
+// The window with the reply shown in txtf_getusercredit, as a click on its Get button gives it.
+QLineEdit* ReplyShown(const ui::frmMain& window, LoopbackServer& server, const QString& reply) {
+    server.setReply({200, Utf8(reply)});
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
+    if (ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown) {
+        qWarning("the reply came as a warning");
+    }
+    return box;
 }
 
 // Posts a click and a press of Space on the button to the window's event queue, as the window
@@ -72,6 +87,8 @@ class ReplyTest : public WindowTests {
 
 private slots:
     void toolTipShowsTheReplyAsPlainText();
+    void toolTipStaysInsideTheScreen_data();
+    void toolTipStaysInsideTheScreen();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data();
     void resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard();
     void eachReplyShowsFromItsFirstCharacter();
@@ -85,16 +102,39 @@ void ReplyTest::toolTipShowsTheReplyAsPlainText() {
     const QString reply = QStringLiteral("<b>credit</b>: 100\r\n<a href=\"y\">queue</a>: 0");
     const QString shown = QStringLiteral("<b>credit</b>: 100\n<a href=\"y\">queue</a>: 0");
     LoopbackServer server;
-    server.setReply({200, Utf8(reply)});
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
-    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
-
-    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    QLineEdit* box = ReplyShown(window, server, reply);
 
     QCOMPARE(box->text(), reply);
     QCOMPARE(ShownText(box->toolTip()), shown);
-    QCOMPARE(ToolTipShownFor(box), box->toolTip());
+    QCOMPARE(ToolTipShownFor(box).text, box->toolTip());
+}
+
+void ReplyTest::toolTipStaysInsideTheScreen_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("2,000 tabs") << QString(2000, u'\t');
+    QTest::newRow("x and a line separator, 1,000 times")
+        << QStringLiteral("x\u2028").repeated(1000);
+    QTest::newRow("2,000 of the widest ligature") << QString(2000, u'\uFDFD');
+    QTest::newRow("2,000 lines of a tab") << QStringLiteral("\t\n").repeated(1000);
+}
+
+void ReplyTest::toolTipStaysInsideTheScreen() {
+    QFETCH(QString, reply);
+    LoopbackServer server;
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QLineEdit* box = ReplyShown(window, server, reply);
+
+    const ToolTipShown shown = ToolTipShownFor(box);
+    const QSize area = window.screen()->availableSize();
+    QVERIFY2(shown.size.width() <= area.width() && shown.size.height() <= area.height(),
+             qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                            .arg(shown.size.width())
+                            .arg(shown.size.height())
+                            .arg(area.width())
+                            .arg(area.height())));
 }
 
 void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data() {

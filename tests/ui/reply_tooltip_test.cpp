@@ -5,9 +5,10 @@
 
 namespace {
 
-// The tool tip's form: the shown lines kept preformatted, so that they break where they do.
-QString Preformatted(const QString& lines) {
-    return QStringLiteral("<p style=\"white-space:pre\">") + lines + QStringLiteral("</p>");
+// The tool tip's form: the shown lines kept preformatted, each ended by a line break of markup.
+QString Preformatted(QString lines) {
+    return QStringLiteral("<p style=\"white-space:pre\">") +
+           lines.replace(u'\n', QStringLiteral("<br>")) + QStringLiteral("</p>");
 }
 
 QString Numbered(int from, int to, const QString& separator) {
@@ -70,18 +71,36 @@ void ReplyToolTipTest::toolTipShowsTheReplyLineByLineAndCutsItReadably_data() {
         << Repeated('d', 79) + "😀e" << Repeated('d', 79) + "\n😀e";
     QTest::newRow("cut at 2,000 characters")
         << Repeated('x', 2500)
-        << Folded(Repeated('x', 2000)) + "…\n(500 more characters in the box)";
+        << Folded(Repeated('x', 2000)) + "…\n(500 more characters: press Enter in the box)";
     QTest::newRow("one character more")
-        << Repeated('x', 2001) << Folded(Repeated('x', 2000)) + "…\n(1 more character in the box)";
+        << Repeated('x', 2001) << Folded(Repeated('x', 2000)) + "…\n(1 more character: press Enter in the box)";
     QTest::newRow("cut before a surrogate pair")
         << Repeated('y', 1999) + "😀z"
-        << Folded(Repeated('y', 1999)) + "…\n(3 more characters in the box)";
+        << Folded(Repeated('y', 1999)) + "…\n(3 more characters: press Enter in the box)";
     QTest::newRow("cut at 30 lines")
         << Numbered(1, 40, "\r\n")
-        << Numbered(1, 30, "\n") + QStringLiteral("…\n(%1 more characters in the box)")
+        << Numbered(1, 30, "\n") + QStringLiteral("…\n(%1 more characters: press Enter in the box)")
                                        .arg(Numbered(31, 40, "\r\n").size());
     QTest::newRow("30 lines and a final break whole") << Numbered(1, 30, "\n") + "\n"
                                                       << Numbered(1, 30, "\n");
+    QTest::newRow("empty lines kept") << "a\n\nb"
+                                      << "a\n\nb";
+    QTest::newRow("a first line break") << "\r\nOK 120000"
+                                        << "\nOK 120000";
+    QTest::newRow("two final breaks, no mark") << "OK\r\n\r\n"
+                                               << "OK\n";
+    QTest::newRow("CR LF after Malayalam, one break") << "OK\u0D0A\u3000\r\n\r\nend"
+                                                      << "OK\u0D0A\u3000\n\nend";
+    QTest::newRow("Unicode's line breaks") << "a\u2028b\u2029c\vd\fe\u0085f"
+                                           << "a\nb\nc\nd\ne\nf";
+    QTest::newRow("fold keeps an accent on its letter")
+        << Repeated('a', 79) + "e\u0301b" << Repeated('a', 79) + "\ne\u0301b";
+    const QString family = QStringLiteral("👨\u200D👩\u200D👧");
+    QTest::newRow("cut keeps a family whole")
+        << Repeated('y', 1995) + family + "z"
+        << Folded(Repeated('y', 1995)) +
+               QStringLiteral("…\n(%1 more characters: press Enter in the box)")
+                   .arg(family.size() + 1);
 }
 
 void ReplyToolTipTest::toolTipShowsTheReplyLineByLineAndCutsItReadably() {
@@ -90,5 +109,6 @@ void ReplyToolTipTest::toolTipShowsTheReplyLineByLineAndCutsItReadably() {
     QCOMPARE(ui::ReplyToolTip(reply), Preformatted(lines));
 }
 
-QTEST_APPLESS_MAIN(ReplyToolTipTest)
+// The tool tip fits the screen, so the rule needs the application and its screen.
+QTEST_MAIN(ReplyToolTipTest)
 #include "reply_tooltip_test.moc"

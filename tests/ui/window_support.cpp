@@ -195,6 +195,28 @@ FontSize::~FontSize() {
     QApplication::setFont(saved_);
 }
 
+QPalette DarkPalette() {
+    QPalette palette;
+    const QColor window(0x35, 0x35, 0x35);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+DesktopPalette::DesktopPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+    QApplication::setPalette(palette);
+}
+
+DesktopPalette::~DesktopPalette() {
+    QApplication::setPalette(saved_);
+}
+
 std::string Utf8(const QString& text) {
     return text.toStdString();
 }

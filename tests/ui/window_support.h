@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 
@@ -105,6 +106,21 @@ public:
 
 private:
     QFont saved_;
+};
+
+// A dark desktop palette, like the ones dark themes give Qt.
+QPalette DarkPalette();
+
+// The application palette for the lifetime of this object, as a desktop's theme sets it.
+class DesktopPalette {
+public:
+    explicit DesktopPalette(const QPalette& palette);
+    ~DesktopPalette();
+    DesktopPalette(const DesktopPalette&) = delete;
+    DesktopPalette& operator=(const DesktopPalette&) = delete;
+
+private:
+    QPalette saved_;
 };
 
 std::string Utf8(const QString& text);

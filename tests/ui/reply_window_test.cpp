@@ -1,0 +1,302 @@
+// The whole reply in a window of its own, opened from a result box by its trailing sign or by
+// Enter, and the sign itself, shown only while the reply does not fit the box.
+#include "window_support.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+#include <string>
+
+namespace {
+
+using testsupport::LoopbackServer;
+using namespace windowtest;
+
+const QString Function = QStringLiteral("f_getusercredit");
+const QString ShowWhole = QStringLiteral("Show the whole reply");
+
+enum class Opener { Sign, Enter };
+
+// A 1 MiB reply of numbered lines, each ended by CR LF, as a gateway's queue listing comes.
+QString ReplyOfOneMebibyte() {
+    QString reply;
+    for (int line = 0; reply.size() < 1024 * 1024; ++line) {
+        reply += QStringLiteral("smsdid %1: queued for 85299887766\r\n").arg(120000 + line);
+    }
+    reply.truncate(1024 * 1024);
+    return reply;
+}
+
+// The result box's trailing button, the one its "Show the whole reply" action makes.
+QToolButton* Sign(const QLineEdit* box) {
+    for (QToolButton* button : box->findChildren<QToolButton*>()) {
+        if (button->defaultAction() != nullptr && button->defaultAction()->text() == ShowWhole) {
+            return button;
+        }
+    }
+    qFatal("%s has no sign", qPrintable(box->objectName()));
+}
+
+bool SignShown(const QLineEdit* box) {
+    return Sign(box)->defaultAction()->isVisible() && Sign(box)->isVisible();
+}
+
+// The reply windows open now.
+QList<QPlainTextEdit*> ReplyWindows() {
+    QList<QPlainTextEdit*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<QPlainTextEdit*>(widget); window && window->isVisible()) {
+            windows << window;
+        }
+    }
+    return windows;
+}
+
+QStringList BlockTexts(const QPlainTextEdit& window) {
+    QStringList blocks;
+    for (QTextBlock block = window.document()->begin(); block.isValid(); block = block.next()) {
+        blocks << block.text();
+    }
+    return blocks;
+}
+
+QStringList LinesOf(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text.split(u'\n');
+}
+
+class GatewayWindow {
+public:
+    GatewayWindow() { ShowAndActivate(window_); }
+
+    QLineEdit* box() const { return Box(window_, QStringLiteral("txtf_getusercredit")); }
+    ui::frmMain& window() { return window_; }
+    LoopbackServer& server() { return server_; }
+
+    void reply(const QString& text) {
+        server_.setReply({200, Utf8(text)});
+        QVERIFY(!ClickAndCloseWarning(Button(window_, QStringLiteral("cmdf_getusercredit"))).shown);
+        QCOMPARE(box()->text(), text);
+    }
+
+    void open(Opener opener) {
+        if (opener == Opener::Sign) {
+            QTest::mouseClick(Sign(box()), Qt::LeftButton);
+        } else {
+            box()->setFocus();
+            QTest::keyClick(box(), Qt::Key_Return);
+        }
+    }
+
+private:
+    LoopbackServer server_;
+    ui::frmMain window_ = WindowOn(server_);
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opener)
+
+class ReplyWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void opensWithTheWholeReply_data();
+    void opensWithTheWholeReply();
+    void escapeClosesItAndGivesTheFocusBack();
+    void readsAsMultiLineTextWrappedAtItsWidth();
+    void leavesTheMainWindowAsItWas();
+    void opensOnceForEachReply();
+    void enterBeforeAnyReplyOpensNothing();
+    void signShowsOnlyWhenTheReplyDoesNotFit_data();
+    void signShowsOnlyWhenTheReplyDoesNotFit();
+    void signFollowsTheBoxsWidthAndFont();
+    void signIsNamedForAccessibilityClients();
+};
+
+void ReplyWindowTest::cleanup() {
+    for (QPlainTextEdit* window : ReplyWindows()) {
+        window->close();
+    }
+}
+
+void ReplyWindowTest::opensWithTheWholeReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<Opener>("opener");
+    const QString withBreaks = QStringLiteral("queue: 2 messages\r\n120001\r\n120002\r\n");
+    const QString withNul = QStringLiteral("credit: 100") + QChar(u'\0') +
+                            QStringLiteral(" and a reply longer than its box can show");
+    const QString longLine = QStringLiteral("error: dos must be now or YYYY-MM-DD HH:MM");
+    for (const auto& [name, opener] : {std::pair{"sign", Opener::Sign}, {"Enter", Opener::Enter}}) {
+        QTest::addRow("CR LF, by %s", name) << withBreaks << opener;
+        QTest::addRow("NUL, by %s", name) << withNul << opener;
+        QTest::addRow("one long line, by %s", name) << longLine << opener;
+        QTest::addRow("1 MiB, by %s", name) << ReplyOfOneMebibyte() << opener;
+    }
+    QTest::newRow("a short reply, by Enter") << QStringLiteral("credit: 100") << Opener::Enter;
+}
+
+void ReplyWindowTest::opensWithTheWholeReply() {
+    QFETCH(QString, reply);
+    QFETCH(Opener, opener);
+    GatewayWindow gateway;
+    gateway.reply(reply);
+    gateway.open(opener);
+
+    QCOMPARE(ReplyWindows().size(), 1);
+    QPlainTextEdit* window = ReplyWindows().front();
+    QCOMPARE(window->windowTitle(), QStringLiteral("f_getusercredit reply"));
+    QVERIFY(window->isReadOnly());
+    QCOMPARE(window->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(BlockTexts(*window), LinesOf(reply));
+
+    // What the keyboard selects and copies is the reply exactly, its CR LF and NUL included.
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), reply);
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    const qsizetype firstBreak = reply.indexOf(u'\r');
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             firstBreak < 0 ? reply : reply.left(firstBreak + 2));
+    QTest::keyClicks(window, QStringLiteral("typed"));
+    QCOMPARE(BlockTexts(*window), LinesOf(reply));
+}
+
+void ReplyWindowTest::escapeClosesItAndGivesTheFocusBack() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
+    gateway.open(Opener::Enter);
+    QCOMPARE(ReplyWindows().size(), 1);
+    QPlainTextEdit* window = ReplyWindows().front();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+
+    QVERIFY(ReplyWindows().isEmpty());
+    QVERIFY(QTest::qWaitForWindowActive(&gateway.window()));
+    QCOMPARE(QApplication::focusWidget(), gateway.box());
+}
+
+void ReplyWindowTest::readsAsMultiLineTextWrappedAtItsWidth() {
+    GatewayWindow gateway;
+    const QString longLine = QStringLiteral("120001 queued ").repeated(60);
+    gateway.reply(QStringLiteral("queue: 2 messages\r\n") + longLine + QStringLiteral("\r\nend"));
+    gateway.open(Opener::Enter);
+    QPlainTextEdit* window = ReplyWindows().front();
+    window->resize(400, 300);
+    window->repaint();
+
+    QCOMPARE(window->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(window->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(window->document()->findBlockByNumber(1).layout()->lineCount() > 1);
+
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(window);
+    QCOMPARE(text->role(), QAccessible::EditableText);
+    QVERIFY(text->state().multiLine);
+    QVERIFY(text->state().readOnly);
+    QCOMPARE(text->text(QAccessible::Name), QStringLiteral("f_getusercredit reply"));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(
+        text->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(),
+        QStringLiteral("queue: 2 messages"));
+}
+
+// Not modal: with a reply window open, the main window's buttons and boxes work as before.
+void ReplyWindowTest::leavesTheMainWindowAsItWas() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
+    gateway.open(Opener::Sign);
+    QCOMPARE(ReplyWindows().size(), 1);
+
+    gateway.reply(QStringLiteral("credit: 99"));
+    QCOMPARE(gateway.server().requests().size(), 2U);
+    Retype(Box(gateway.window(), QStringLiteral("txtUsername")), QStringLiteral("demo"));
+    QCOMPARE(Box(gateway.window(), QStringLiteral("txtUsername"))->text(), QStringLiteral("demo"));
+    QCOMPARE(ReplyWindows().size(), 1);
+}
+
+// Enter again brings the open window forward; after a newer reply, a window on that one.
+void ReplyWindowTest::opensOnceForEachReply() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
+    gateway.open(Opener::Enter);
+    gateway.open(Opener::Enter);
+    QCOMPARE(ReplyWindows().size(), 1);
+
+    gateway.reply(QStringLiteral("queue: 0 messages"));
+    gateway.open(Opener::Enter);
+    QCOMPARE(ReplyWindows().size(), 1);
+    QCOMPARE(BlockTexts(*ReplyWindows().front()), QStringList{QStringLiteral("queue: 0 messages")});
+}
+
+void ReplyWindowTest::enterBeforeAnyReplyOpensNothing() {
+    GatewayWindow gateway;
+    gateway.open(Opener::Enter);
+    QVERIFY(ReplyWindows().isEmpty());
+    QVERIFY(!SignShown(gateway.box()));
+}
+
+void ReplyWindowTest::signShowsOnlyWhenTheReplyDoesNotFit_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("short") << QStringLiteral("credit: 100") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("longer than the box")
+        << QStringLiteral("error: dos must be now or YYYY-MM-DD HH:MM") << true;
+    QTest::newRow("two short lines") << QStringLiteral("OK\r\n120001") << true;
+    QTest::newRow("1 MiB") << ReplyOfOneMebibyte() << true;
+}
+
+void ReplyWindowTest::signShowsOnlyWhenTheReplyDoesNotFit() {
+    QFETCH(QString, reply);
+    QFETCH(bool, shown);
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("error: dos must be now or YYYY-MM-DD HH:MM"));
+    gateway.reply(reply);
+    QCOMPARE(SignShown(gateway.box()), shown);
+}
+
+void ReplyWindowTest::signFollowsTheBoxsWidthAndFont() {
+    GatewayWindow gateway;
+    QLineEdit* box = gateway.box();
+    const QString reply = QStringLiteral("OK 120000");
+    gateway.reply(reply);
+    QVERIFY(!SignShown(box));
+
+    const int fitting = box->width();
+    box->resize(box->fontMetrics().horizontalAdvance(reply) / 2, box->height());
+    QVERIFY(SignShown(box));
+    box->resize(fitting, box->height());
+    QVERIFY(!SignShown(box));
+
+    QFont large = box->font();
+    large.setPointSizeF(large.pointSizeF() * 3);
+    box->setFont(large);
+    QVERIFY(SignShown(box));
+}
+
+void ReplyWindowTest::signIsNamedForAccessibilityClients() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("error: dos must be now or YYYY-MM-DD HH:MM"));
+    QToolButton* sign = Sign(gateway.box());
+    QCOMPARE(sign->toolTip(), ShowWhole);
+    QCOMPARE(QAccessible::queryAccessibleInterface(sign)->text(QAccessible::Name), ShowWhole);
+    QCOMPARE(sign->focusPolicy(), Qt::NoFocus);
+}
+
+QTEST_MAIN(ReplyWindowTest)
+#include "reply_window_test.moc"

@@ -1,0 +1,89 @@
+#include "reply_window.h"
+
+#include "reply_tooltip.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace ui {
+namespace {
+
+// The window opens this many average characters wide and lines tall, or as much of it as the
+// screen has room for.
+constexpr int OpeningColumns = 80;
+constexpr int OpeningLines = 24;
+
+// The document breaks a block at "\r\n" as at one character; the reply keeps both.
+std::vector<qsizetype> BlockStarts(const QTextDocument& document, const QString& reply) {
+    std::vector<qsizetype> starts;
+    qsizetype start = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        starts.push_back(start);
+        const qsizetype end = start + block.length() - 1;
+        start = end < reply.size() ? end + LineBreakLength(reply, end) : end;
+    }
+    return starts;
+}
+
+QSize OpeningSize(const QWidget& window) {
+    const QFontMetrics metrics(window.font());
+    const QSize wanted(metrics.averageCharWidth() * OpeningColumns,
+                       metrics.lineSpacing() * OpeningLines);
+    return wanted.boundedTo(window.screen()->availableSize() * 3 / 4);
+}
+
+} // namespace
+
+ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget* box)
+    : QPlainTextEdit(box->window()), reply_(reply), box_(box) {
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(function + QStringLiteral(" reply"));
+    setAccessibleName(function + QStringLiteral(" reply"));
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setPlainText(reply);
+    blockStarts_ = BlockStarts(*document(), reply_);
+    resize(OpeningSize(*this));
+}
+
+void ReplyWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ReplyWindow::closeEvent(QCloseEvent* event) {
+    QPlainTextEdit::closeEvent(event);
+    if (event->isAccepted() && box_ != nullptr) {
+        box_->activateWindow();
+        box_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QMimeData* ReplyWindow::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const qsizetype from = replyOffset(cursor.selectionStart());
+    auto* selected = new QMimeData;
+    selected->setText(reply_.mid(from, replyOffset(cursor.selectionEnd()) - from));
+    return selected;
+}
+
+qsizetype ReplyWindow::replyOffset(int documentPosition) const {
+    const QTextBlock block = document()->findBlock(documentPosition);
+    const qsizetype start = blockStarts_[static_cast<std::size_t>(block.blockNumber())];
+    return std::min(start + documentPosition - block.position(), reply_.size());
+}
+
+} // namespace ui

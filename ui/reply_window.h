@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QMimeData;
+
+namespace ui {
+
+// A whole reply, in a window of its own: read-only multi-line text with the reply's line breaks,
+// wrapped at the window's width, to read, select and copy with the keyboard. Escape closes it and
+// gives the focus back to the box it came from. What it copies is the reply's own text, its line
+// breaks as they came.
+class ReplyWindow : public QPlainTextEdit {
+public:
+    ReplyWindow(const QString& function, const QString& reply, QWidget* box);
+
+    const QString& reply() const { return reply_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    qsizetype replyOffset(int documentPosition) const;
+
+    QString reply_;
+    // Where each of the document's blocks starts in the reply.
+    std::vector<qsizetype> blockStarts_;
+    QPointer<QWidget> box_;
+};
+
+} // namespace ui
