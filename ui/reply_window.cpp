@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -39,6 +40,18 @@ QSize OpeningSize(const QWidget& window) {
     return wanted.boundedTo(window.screen()->availableSize() * 3 / 4);
 }
 
+// Over the window it came from, where the user looks, and inside the screen; else a window
+// manager may put it in a corner, part of it off the screen.
+QRect OpeningGeometry(const QWidget& window, const QWidget& from) {
+    const QRect available = window.screen()->availableGeometry();
+    QRect placed =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, OpeningSize(window), from.geometry());
+    placed.moveLeft(
+        std::clamp(placed.left(), available.left(), available.right() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() - placed.height()));
+    return placed;
+}
+
 } // namespace
 
 ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget* box)
@@ -53,7 +66,7 @@ ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget*
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setPlainText(reply);
     blockStarts_ = BlockStarts(*document(), reply_);
-    resize(OpeningSize(*this));
+    setGeometry(OpeningGeometry(*this, *box->window()));
 }
 
 void ReplyWindow::keyPressEvent(QKeyEvent* event) {
