@@ -11,7 +11,9 @@ one line at the caret, so that a screen reader reads the selection and the line 
 the queue panel's Get by its AT-SPI action, and the send panel's with the focus in a text box,
 types a dead key and a letter there while the window host holds the send, and checks that the
 composed letter does not land once the call returns. Checks that the top-level window is a frame
-named by its caption.
+named by its caption. Copies and cuts the password box through AT-SPI and checks that the
+clipboard and the box stay as they were; inserts text with lengths other than its own, and asks
+for the extents of ranges outside the text, which the window must answer at once.
 """
 
 import argparse
@@ -41,6 +43,23 @@ RECIPIENT_NUMBERS = "85299887766,85299887765"
 RECIPIENT_DEFAULT = RECIPIENT_NUMBERS + "  "
 # The Tab chain's stops: eight input boxes, four buttons and four result boxes.
 TAB_STOPS = 16
+# What a check puts on the clipboard, through the user name box, before it copies or cuts the
+# password box: what the clipboard must still hold after.
+CLIPBOARD_TEXT = "on the clipboard"
+# insertText's length against the text it comes with: (text, length, what the box must take).
+# The whole text, and no more, where the length is larger.
+INSERT_LENGTHS = (
+    ("ab", 40, "ab"),
+    ("ab", 2**31 - 1, "ab"),
+    ("ab", 2, "ab"),
+    ("abc", 2, "ab"),
+    ("ab", 0, ""),
+    ("ab", -1, ""),
+)
+# Text ranges that reach past the text or start before it: (start, end).
+ODD_RANGES = ((0, 2**31 - 1), (-(2**31), 2), (2**31 - 2, 2**31 - 1), (-5, -2))
+# The answer for a range that has no extents.
+NO_EXTENTS = (-1, -1, 0, 0)
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -511,6 +530,79 @@ def clipboard_leaks(box, window, leaks):
     target.set_text_contents(original)
 
 
+def password_clipboard_problems(box, window):
+    """copyText and cutText of the password box, with the clipboard set through the user name
+    box and read back by pasting into it: as with Ctrl+C, neither changes the clipboard or the
+    box. Then pasteText into the password box, which takes the clipboard's text."""
+    user = named(window, "Username")
+    original = text_of(user)
+    user.set_text_contents(CLIPBOARD_TEXT)
+    user.copy_text(0, len(CLIPBOARD_TEXT))
+    length = length_of(box)
+    problems = []
+    for name, edit in (("copyText", box.copy_text), ("cutText", box.cut_text)):
+        edit(0, 2)
+        user.set_text_contents("")
+        user.paste_text(0)
+        if text_of(user) != CLIPBOARD_TEXT:
+            problems.append(
+                f"after {name}(0, 2) of the password box the clipboard holds {text_of(user)!r},"
+                f" expected {CLIPBOARD_TEXT!r}"
+            )
+        if length_of(box) != length:
+            problems.append(
+                f"after {name}(0, 2) the password box holds {length_of(box)} characters,"
+                f" expected {length}"
+            )
+    box.paste_text(length)
+    if length_of(box) != length + len(CLIPBOARD_TEXT):
+        problems.append(
+            f"pasted into the password box, the clipboard made {length_of(box)} characters,"
+            f" expected {length + len(CLIPBOARD_TEXT)}"
+        )
+    box.delete_text(length, -1)
+    user.set_text_contents(original)
+    return problems
+
+
+def insert_length_problems(window):
+    """insertText with each length of INSERT_LENGTHS into the user name box's "mn"."""
+    user = named(window, "Username")
+    original = text_of(user)
+    problems = []
+    for text, length, inserted in INSERT_LENGTHS:
+        user.set_text_contents("mn")
+        user.insert_text(0, text, length)
+        if text_of(user) != inserted + "mn":
+            problems.append(
+                f"insertText(0, {text!r}, {length}) made {text_of(user)!r},"
+                f" expected {inserted + 'mn'!r}"
+            )
+    user.set_text_contents(original)
+    return problems
+
+
+def range_extents_problems(window):
+    """getRangeExtents of each of ODD_RANGES in the user name box: no extents, answered at once;
+    then the window still answers the whole text's extents."""
+    user = named(window, "Username")
+    original = text_of(user)
+    user.set_text_contents("mn")
+    text = user.queryText()
+    problems = []
+    for start, end in ODD_RANGES:
+        extents = ask(text.getRangeExtents, start, end, pyatspi.DESKTOP_COORDS)
+        if extents != NO_EXTENTS:
+            problems.append(
+                f"getRangeExtents({start}, {end}) answered {extents}, expected {NO_EXTENTS}"
+            )
+    whole = ask(text.getRangeExtents, 0, 2, pyatspi.DESKTOP_COORDS)
+    if whole is None or whole[2] <= 0 or whole[3] <= 0:
+        problems.append(f"afterwards getRangeExtents(0, 2) answered {whole}")
+    ask(user.set_text_contents, original)
+    return problems
+
+
 def reply_problems(window, reply):
     """Space on the credit panel's Get, then Tab: the focused object must read the reply."""
     button, reply_box = find_panel(window, "credit")
@@ -722,6 +814,14 @@ def run(reply, dump):
     for stage, answers in stages:
         query_leaks(stage, answers, empty_box, leaks)
     clipboard_leaks(box, window, leaks)
+    report.add(
+        "copyText and cutText of the password box leave the clipboard and the box as they were",
+        password_clipboard_problems(box, window),
+    )
+    report.add(
+        "insertText inserts no more than the text it is given",
+        insert_length_problems(window),
+    )
 
     report.add(
         "Space on the credit panel's Get, then Tab, reaches the reply",
@@ -748,6 +848,11 @@ def run(reply, dump):
     report.add(
         "no name, description, attribute or text in the tree shows a typed character",
         tree_leaks(tree_before, snapshot(application)),
+    )
+    # Last: in a window that loops on such a range, nothing after it could be answered.
+    report.add(
+        "getRangeExtents answers at once for offsets outside the text",
+        range_extents_problems(window),
     )
     if dump:
         print_tree("at the end", application)
