@@ -13,6 +13,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 #endif
 
@@ -23,14 +24,108 @@ namespace ui {
 // - CopyText and CutText put a password box's "*" mask on the clipboard over the user's own
 //   text, and CutText deletes the box's real characters;
 // - InsertText pads the text out to the client's length with whatever memory holds;
-// - GetRangeExtents walks every offset up to the client's end, so INT_MAX hangs the window.
+// - GetRangeExtents walks every offset up to the client's end, so INT_MAX hangs the window;
+// - any call reads its arguments without counting them, so one with too few ends the window.
 namespace {
 
 // The bridge's own connection and the tree of paths its objects answer on.
 const QString BridgeConnection = QStringLiteral("a11y");
 const QString ObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
 
+const QString AtSpiPrefix = QStringLiteral("org.a11y.atspi.");
+const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
 using Answer = std::optional<QDBusMessage>; // none: the bridge's own answer is right
+
+// How many arguments the bridge reads for a call, by AT-SPI interface and call: a method, or
+// "Get" or "Set" and a property's name. A call not named here reads none.
+struct ArgumentsRead {
+    const char* interface;
+    const char* call;
+    int count;
+};
+
+constexpr ArgumentsRead BridgeReads[] = {
+    {"Accessible", "GetChildAtIndex", 1},
+    {"Action", "DoAction", 1},
+    {"Action", "GetDescription", 1},
+    {"Action", "GetKeyBinding", 1},
+    {"Action", "GetName", 1},
+    {"Application", "SetId", 3},
+    {"Component", "Contains", 3},
+    {"Component", "GetAccessibleAtPoint", 3},
+    {"Component", "GetExtents", 1},
+    {"Component", "GetPosition", 1},
+    {"Component", "SetExtents", 5},
+    {"Component", "SetPosition", 3},
+    {"Component", "SetSize", 2},
+    {"EditableText", "CopyText", 2},
+    {"EditableText", "CutText", 2},
+    {"EditableText", "DeleteText", 2},
+    {"EditableText", "InsertText", 3},
+    {"EditableText", "PasteText", 1},
+    {"EditableText", "SetTextContents", 1},
+    {"Table", "AddColumnSelection", 1},
+    {"Table", "AddRowSelection", 1},
+    {"Table", "GetAccessibleAt", 2},
+    {"Table", "GetColumnAtIndex", 1},
+    {"Table", "GetColumnDescription", 1},
+    {"Table", "GetColumnExtentAt", 2},
+    {"Table", "GetColumnHeader", 1},
+    {"Table", "GetIndexAt", 2},
+    {"Table", "GetRowAtIndex", 1},
+    {"Table", "GetRowColumnExtentsAtIndex", 1},
+    {"Table", "GetRowDescription", 1},
+    {"Table", "GetRowExtentAt", 2},
+    {"Table", "GetRowHeader", 1},
+    {"Table", "IsColumnSelected", 1},
+    {"Table", "IsRowSelected", 1},
+    {"Table", "IsSelected", 2},
+    {"Table", "RemoveColumnSelection", 1},
+    {"Table", "RemoveRowSelection", 1},
+    {"Text", "AddSelection", 2},
+    {"Text", "GetAttributeRun", 2},
+    {"Text", "GetAttributeValue", 2},
+    {"Text", "GetAttributes", 1},
+    {"Text", "GetBoundedRanges", 7},
+    {"Text", "GetCharacterAtOffset", 1},
+    {"Text", "GetCharacterExtents", 2},
+    {"Text", "GetOffsetAtPoint", 3},
+    {"Text", "GetRangeExtents", 3},
+    {"Text", "GetSelection", 1},
+    {"Text", "GetText", 2},
+    {"Text", "GetTextAfterOffset", 2},
+    {"Text", "GetTextAtOffset", 2},
+    {"Text", "GetTextBeforeOffset", 2},
+    {"Text", "RemoveSelection", 1},
+    {"Text", "SetCaretOffset", 1},
+    {"Text", "SetSelection", 3},
+    {"Value", "SetCurrentValue", 3},
+};
+
+int ReadBy(const QString& interface, const QString& call) {
+    for (const ArgumentsRead& read : BridgeReads) {
+        if (call == QLatin1StringView(read.call) &&
+            interface == AtSpiPrefix + QLatin1StringView(read.interface)) {
+            return read.count;
+        }
+    }
+    return 0;
+}
+
+// A property's interface and name are its first two arguments, read before anything else.
+int ArgumentsTaken(const QDBusMessage& message) {
+    if (message.interface() != Properties) {
+        return ReadBy(message.interface(), message.member());
+    }
+    const QList<QVariant> arguments = message.arguments();
+    constexpr int NamingProperty = 2;
+    if (arguments.size() < NamingProperty) {
+        return NamingProperty;
+    }
+    return std::max(NamingProperty, ReadBy(arguments.at(0).toString(),
+                                           message.member() + arguments.at(1).toString()));
+}
 
 QDBusMessage Refused(const QDBusMessage& message) {
     return message.createReply(false);
@@ -81,21 +176,16 @@ Answer RangeExtents(QAccessibleInterface* accessible, const QDBusMessage& messag
 }
 
 struct GuardedCall {
-    QLatin1StringView interface;
-    QLatin1StringView member;
-    QLatin1StringView signature;
+    const char* interface;
+    const char* call;
     Answer (*answer)(QAccessibleInterface*, const QDBusMessage&);
 };
 
-const GuardedCall GuardedCalls[] = {
-    {QLatin1StringView("org.a11y.atspi.EditableText"), QLatin1StringView("CopyText"),
-     QLatin1StringView("ii"), &CopyOrCut},
-    {QLatin1StringView("org.a11y.atspi.EditableText"), QLatin1StringView("CutText"),
-     QLatin1StringView("ii"), &CopyOrCut},
-    {QLatin1StringView("org.a11y.atspi.EditableText"), QLatin1StringView("InsertText"),
-     QLatin1StringView("isi"), &Insert},
-    {QLatin1StringView("org.a11y.atspi.Text"), QLatin1StringView("GetRangeExtents"),
-     QLatin1StringView("iiu"), &RangeExtents},
+constexpr GuardedCall GuardedCalls[] = {
+    {"EditableText", "CopyText", &CopyOrCut},
+    {"EditableText", "CutText", &CopyOrCut},
+    {"EditableText", "InsertText", &Insert},
+    {"Text", "GetRangeExtents", &RangeExtents},
 };
 
 // The object a path names, found as the bridge finds it: the path's last part is its id.
@@ -110,16 +200,16 @@ QAccessibleInterface* ObjectAt(const QString& path) {
 }
 
 Answer OwnAnswer(const QDBusMessage& message) {
+    if (message.arguments().size() < ArgumentsTaken(message)) {
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("too few arguments"));
+    }
     for (const GuardedCall& call : GuardedCalls) {
-        if (message.interface() != call.interface || message.member() != call.member) {
-            continue;
+        if (message.member() == QLatin1StringView(call.call) &&
+            message.interface() == AtSpiPrefix + QLatin1StringView(call.interface)) {
+            QAccessibleInterface* accessible = ObjectAt(message.path());
+            return accessible != nullptr ? call.answer(accessible, message) : std::nullopt;
         }
-        // The bridge reads the arguments without looking at how many came.
-        if (message.signature() != call.signature) {
-            return message.createErrorReply(QDBusError::InvalidArgs, message.signature());
-        }
-        QAccessibleInterface* accessible = ObjectAt(message.path());
-        return accessible != nullptr ? call.answer(accessible, message) : std::nullopt;
     }
     return std::nullopt;
 }

@@ -13,7 +13,8 @@ types a dead key and a letter there while the window host holds the send, and ch
 composed letter does not land once the call returns. Checks that the top-level window is a frame
 named by its caption. Copies and cuts the password box through AT-SPI and checks that the
 clipboard and the box stay as they were; inserts text with lengths other than its own, and asks
-for the extents of ranges outside the text, which the window must answer at once.
+for the extents of ranges outside the text, which the window must answer at once; makes calls
+with too few arguments, which it must refuse.
 """
 
 import argparse
@@ -23,7 +24,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi, Gio, GLib
 
 APPLICATION_NAME = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
 WINDOW_CAPTION = APPLICATION_NAME + " v1.2"
@@ -60,6 +61,16 @@ INSERT_LENGTHS = (
 ODD_RANGES = ((0, 2**31 - 1), (-(2**31), 2), (2**31 - 2, 2**31 - 1), (-5, -2))
 # The answer for a range that has no extents.
 NO_EXTENTS = (-1, -1, 0, 0)
+# Calls with fewer arguments than they take, made on the user name box by a client of its own:
+# (interface, call, arguments).
+SHORT_CALLS = (
+    ("org.a11y.atspi.Text", "GetText", None),
+    ("org.a11y.atspi.Text", "GetRangeExtents", GLib.Variant("(ii)", (0, 1))),
+    ("org.a11y.atspi.EditableText", "InsertText", GLib.Variant("(i)", (0,))),
+    ("org.a11y.atspi.EditableText", "CopyText", None),
+    ("org.a11y.atspi.Component", "GetExtents", None),
+    ("org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", ("org.a11y.atspi.Text",))),
+)
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -603,6 +614,50 @@ def range_extents_problems(window):
     return problems
 
 
+def bus_call(connection, name, path, interface, call, arguments=None):
+    return connection.call_sync(
+        name, path, interface, call, arguments, None, Gio.DBusCallFlags.NONE, 1000 * WAIT_SECONDS
+    ).unpack()
+
+
+def window_on_atspi_bus(accessible):
+    """A connection of this check's own to the AT-SPI bus, and the window's name there."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    (address,) = bus_call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")
+    flags = (
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    )
+    connection = Gio.DBusConnection.new_for_address_sync(address, flags)
+    bus = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+    (names,) = bus_call(connection, *bus, "ListNames")
+    pid = accessible.get_process_id()
+    for name in names:
+        if name.startswith(":") and bus_call(
+            connection, *bus, "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,))
+        ) == (pid,):
+            return connection, name
+    raise CheckError(f"the window (process {pid}) has no name on the AT-SPI bus")
+
+
+def short_call_problems(window):
+    """Each of SHORT_CALLS is answered with an error, and the window answers on."""
+    user = named(window, "Username")
+    connection, name = window_on_atspi_bus(user)
+    problems = []
+    for interface, call, arguments in SHORT_CALLS:
+        try:
+            answer = bus_call(connection, name, user.path, interface, call, arguments)
+            problems.append(f"{interface}.{call} with too few arguments answered {answer}")
+        except GLib.Error as error:
+            if not Gio.DBusError.is_remote_error(error):
+                problems.append(f"{interface}.{call} with too few arguments: {error.message}")
+    user.clear_cache()
+    if ask(lambda: user.name) != "Username":
+        problems.append("afterwards the window no longer answers")
+    return problems
+
+
 def reply_problems(window, reply):
     """Space on the credit panel's Get, then Tab: the focused object must read the reply."""
     button, reply_box = find_panel(window, "credit")
@@ -849,10 +904,15 @@ def run(reply, dump):
         "no name, description, attribute or text in the tree shows a typed character",
         tree_leaks(tree_before, snapshot(application)),
     )
-    # Last: in a window that loops on such a range, nothing after it could be answered.
+    # Last: in a window that loops on such a range or ends on such a call, nothing after it
+    # could be answered.
     report.add(
         "getRangeExtents answers at once for offsets outside the text",
         range_extents_problems(window),
+    )
+    report.add(
+        "calls with too few arguments are refused, and the window answers on",
+        short_call_problems(window),
     )
     if dump:
         print_tree("at the end", application)
