@@ -1,5 +1,6 @@
 #include "accessibility.h"
 
+#include "atspi_guard.h"
 #include "button_accessible.h"
 #include "line_edit_accessible.h"
 
@@ -103,6 +104,7 @@ void InstallAccessibility() {
         return true;
     }();
     static_cast<void>(factoryInstalled);
+    GuardAtSpiBridge();
     const QAccessible::UpdateHandler previous =
         QAccessible::installUpdateHandler(&MaskPasswordText);
     if (previous != &MaskPasswordText) {

@@ -7,7 +7,8 @@ inline constexpr char WindowObjectName[] = "frmMain";
 
 // What the window adds to Qt's accessibility: the program's window is exposed as a window (not as
 // a bare client area), its text boxes answer every query safely, and no event or query carries a
-// character of a password box to accessibility clients.
+// character of a password box to accessibility clients; where Qt's AT-SPI bridge answers a call
+// wrongly itself, the call is answered in front of it (see GuardAtSpiBridge).
 // Calling it again puts the masking back in front of any update handler installed meanwhile.
 void InstallAccessibility();
 

@@ -29,6 +29,8 @@ QString NoItem(int* startOffset, int* endOffset) {
     return {};
 }
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Qt 6.4's word and sentence query at an offset loops for good in two places (see ItemAt).
 bool AtItemEdge(const QTextBoundaryFinder& finder) {
     return (finder.boundaryReasons() &
             (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) != 0;
@@ -58,6 +60,7 @@ QString ItemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryTyp
     *endOffset = end == -1 ? Size(text) : static_cast<int>(end);
     return text.mid(*startOffset, *endOffset - *startOffset);
 }
+#endif
 
 // A line edit draws a CR or an LF as a space, and its answers to clients say the same: a screen
 // reader takes a final LF for an empty last line, and reads that line where the caret sits after
@@ -232,11 +235,13 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
                                          int* startOffset, int* endOffset) const {
     offset = resolved(offset);
     switch (boundaryType) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     case QAccessible::WordBoundary:
         return ItemAt(readableText(), offset, QTextBoundaryFinder::Word, startOffset, endOffset);
     case QAccessible::SentenceBoundary:
         return ItemAt(readableText(), offset, QTextBoundaryFinder::Sentence, startOffset,
                       endOffset);
+#endif
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary:
         return wholeLine(offset, startOffset, endOffset);

@@ -73,9 +73,11 @@ public:
     }
 
 private:
-    // Line breaks are the tip's own: "\r\n" is one, and a break ends the cluster before it. Qt's
-    // finder can split both a CR LF and a surrogate pair where a script's own rules (Malayalam,
-    // Devanagari) run on over the characters after its letters, so neither is left to it.
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Line breaks are the tip's own: "\r\n" is one, and a break ends the cluster before it. Qt
+    // 6.4's finder can split both a CR LF and a surrogate pair where a script's own rules
+    // (Malayalam, Devanagari) run on over the characters after its letters, so neither is left to
+    // it.
     qsizetype clusterEnd(qsizetype at) {
         if (IsLineBreak(reply_[at])) {
             return at + LineBreakLength(reply_, at);
@@ -89,6 +91,13 @@ private:
         return std::find_if(reply_.begin() + at + 1, reply_.begin() + end, IsLineBreak) -
                reply_.begin();
     }
+#else
+    // A line break is a cluster of its own, "\r\n" one cluster, as Unicode has it.
+    qsizetype clusterEnd(qsizetype at) {
+        clusters_.setPosition(at);
+        return clusters_.toNextBoundary();
+    }
+#endif
 
     Piece pieceFrom(qsizetype start) {
         qsizetype afterSpace = -1;

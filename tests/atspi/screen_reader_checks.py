@@ -11,7 +11,10 @@ one line at the caret, so that a screen reader reads the selection and the line 
 the queue panel's Get by its AT-SPI action, and the send panel's with the focus in a text box,
 types a dead key and a letter there while the window host holds the send, and checks that the
 composed letter does not land once the call returns. Checks that the top-level window is a frame
-named by its caption.
+named by its caption. Copies and cuts the password box through AT-SPI and checks that the
+clipboard and the box stay as they were; inserts text with lengths other than its own, and asks
+for the extents of ranges outside the text, which the window must answer at once; makes calls
+with too few arguments, which it must refuse.
 """
 
 import argparse
@@ -21,7 +24,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi, Gio, GLib
 
 APPLICATION_NAME = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
 WINDOW_CAPTION = APPLICATION_NAME + " v1.2"
@@ -41,6 +44,33 @@ RECIPIENT_NUMBERS = "85299887766,85299887765"
 RECIPIENT_DEFAULT = RECIPIENT_NUMBERS + "  "
 # The Tab chain's stops: eight input boxes, four buttons and four result boxes.
 TAB_STOPS = 16
+# What a check puts on the clipboard, through the user name box, before it copies or cuts the
+# password box: what the clipboard must still hold after.
+CLIPBOARD_TEXT = "on the clipboard"
+# insertText's length against the text it comes with: (text, length, what the box must take).
+# The whole text, and no more, where the length is larger.
+INSERT_LENGTHS = (
+    ("ab", 40, "ab"),
+    ("ab", 2**31 - 1, "ab"),
+    ("ab", 2, "ab"),
+    ("abc", 2, "ab"),
+    ("ab", 0, ""),
+    ("ab", -1, ""),
+)
+# Text ranges that reach past the text or start before it: (start, end).
+ODD_RANGES = ((0, 2**31 - 1), (-(2**31), 2), (2**31 - 2, 2**31 - 1), (-5, -2))
+# The answer for a range that has no extents.
+NO_EXTENTS = (-1, -1, 0, 0)
+# Calls with fewer arguments than they take, made on the user name box by a client of its own:
+# (interface, call, arguments).
+SHORT_CALLS = (
+    ("org.a11y.atspi.Text", "GetText", None),
+    ("org.a11y.atspi.Text", "GetRangeExtents", GLib.Variant("(ii)", (0, 1))),
+    ("org.a11y.atspi.EditableText", "InsertText", GLib.Variant("(i)", (0,))),
+    ("org.a11y.atspi.EditableText", "CopyText", None),
+    ("org.a11y.atspi.Component", "GetExtents", None),
+    ("org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", ("org.a11y.atspi.Text",))),
+)
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -511,6 +541,123 @@ def clipboard_leaks(box, window, leaks):
     target.set_text_contents(original)
 
 
+def password_clipboard_problems(box, window):
+    """copyText and cutText of the password box, with the clipboard set through the user name
+    box and read back by pasting into it: as with Ctrl+C, neither changes the clipboard or the
+    box. Then pasteText into the password box, which takes the clipboard's text."""
+    user = named(window, "Username")
+    original = text_of(user)
+    user.set_text_contents(CLIPBOARD_TEXT)
+    user.copy_text(0, len(CLIPBOARD_TEXT))
+    length = length_of(box)
+    problems = []
+    for name, edit in (("copyText", box.copy_text), ("cutText", box.cut_text)):
+        edit(0, 2)
+        user.set_text_contents("")
+        user.paste_text(0)
+        if text_of(user) != CLIPBOARD_TEXT:
+            problems.append(
+                f"after {name}(0, 2) of the password box the clipboard holds {text_of(user)!r},"
+                f" expected {CLIPBOARD_TEXT!r}"
+            )
+        if length_of(box) != length:
+            problems.append(
+                f"after {name}(0, 2) the password box holds {length_of(box)} characters,"
+                f" expected {length}"
+            )
+    box.paste_text(length)
+    if length_of(box) != length + len(CLIPBOARD_TEXT):
+        problems.append(
+            f"pasted into the password box, the clipboard made {length_of(box)} characters,"
+            f" expected {length + len(CLIPBOARD_TEXT)}"
+        )
+    box.delete_text(length, -1)
+    user.set_text_contents(original)
+    return problems
+
+
+def insert_length_problems(window):
+    """insertText with each length of INSERT_LENGTHS into the user name box's "mn"."""
+    user = named(window, "Username")
+    original = text_of(user)
+    problems = []
+    for text, length, inserted in INSERT_LENGTHS:
+        user.set_text_contents("mn")
+        user.insert_text(0, text, length)
+        if text_of(user) != inserted + "mn":
+            problems.append(
+                f"insertText(0, {text!r}, {length}) made {text_of(user)!r},"
+                f" expected {inserted + 'mn'!r}"
+            )
+    user.set_text_contents(original)
+    return problems
+
+
+def range_extents_problems(window):
+    """getRangeExtents of each of ODD_RANGES in the user name box: no extents, answered at once;
+    then the window still answers the whole text's extents."""
+    user = named(window, "Username")
+    original = text_of(user)
+    user.set_text_contents("mn")
+    text = user.queryText()
+    problems = []
+    for start, end in ODD_RANGES:
+        extents = ask(text.getRangeExtents, start, end, pyatspi.DESKTOP_COORDS)
+        if extents != NO_EXTENTS:
+            problems.append(
+                f"getRangeExtents({start}, {end}) answered {extents}, expected {NO_EXTENTS}"
+            )
+    whole = ask(text.getRangeExtents, 0, 2, pyatspi.DESKTOP_COORDS)
+    if whole is None or whole[2] <= 0 or whole[3] <= 0:
+        problems.append(f"afterwards getRangeExtents(0, 2) answered {whole}")
+    ask(user.set_text_contents, original)
+    return problems
+
+
+def bus_call(connection, name, path, interface, call, arguments=None):
+    return connection.call_sync(
+        name, path, interface, call, arguments, None, Gio.DBusCallFlags.NONE, 1000 * WAIT_SECONDS
+    ).unpack()
+
+
+def window_on_atspi_bus(accessible):
+    """A connection of this check's own to the AT-SPI bus, and the window's name there."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    (address,) = bus_call(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")
+    flags = (
+        Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    )
+    connection = Gio.DBusConnection.new_for_address_sync(address, flags)
+    bus = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+    (names,) = bus_call(connection, *bus, "ListNames")
+    pid = accessible.get_process_id()
+    for name in names:
+        if name.startswith(":") and bus_call(
+            connection, *bus, "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,))
+        ) == (pid,):
+            return connection, name
+    raise CheckError(f"the window (process {pid}) has no name on the AT-SPI bus")
+
+
+def short_call_problems(window):
+    """Each of SHORT_CALLS is answered with an error, and the window answers on."""
+    user = named(window, "Username")
+    connection, name = window_on_atspi_bus(user)
+    problems = []
+    for interface, call, arguments in SHORT_CALLS:
+        try:
+            answer = bus_call(connection, name, user.path, interface, call, arguments)
+            problems.append(f"{interface}.{call} with too few arguments answered {answer}")
+        except GLib.Error as error:
+            if not Gio.DBusError.is_remote_error(error):
+                problems.append(f"{interface}.{call} with too few arguments: {error.message}")
+    user.clear_cache()
+    if ask(lambda: user.name) != "Username":
+        problems.append("afterwards the window no longer answers")
+    return problems
+
+
 def reply_problems(window, reply):
     """Space on the credit panel's Get, then Tab: the focused object must read the reply."""
     button, reply_box = find_panel(window, "credit")
@@ -722,6 +869,14 @@ def run(reply, dump):
     for stage, answers in stages:
         query_leaks(stage, answers, empty_box, leaks)
     clipboard_leaks(box, window, leaks)
+    report.add(
+        "copyText and cutText of the password box leave the clipboard and the box as they were",
+        password_clipboard_problems(box, window),
+    )
+    report.add(
+        "insertText inserts no more than the text it is given",
+        insert_length_problems(window),
+    )
 
     report.add(
         "Space on the credit panel's Get, then Tab, reaches the reply",
@@ -748,6 +903,16 @@ def run(reply, dump):
     report.add(
         "no name, description, attribute or text in the tree shows a typed character",
         tree_leaks(tree_before, snapshot(application)),
+    )
+    # Last: in a window that loops on such a range or ends on such a call, nothing after it
+    # could be answered.
+    report.add(
+        "getRangeExtents answers at once for offsets outside the text",
+        range_extents_problems(window),
+    )
+    report.add(
+        "calls with too few arguments are refused, and the window answers on",
+        short_call_problems(window),
     )
     if dump:
         print_tree("at the end", application)

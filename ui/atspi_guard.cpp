@@ -1,0 +1,278 @@
+#include "atspi_guard.h"
+
+#include <QtGlobal>
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <algorithm>
+#include <optional>
+#endif
+
+namespace ui {
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
+// Qt 6.4's bridge handles these calls itself, and wrongly:
+// - CopyText and CutText put a password box's "*" mask on the clipboard over the user's own
+//   text, and CutText deletes the box's real characters;
+// - InsertText pads the text out to the client's length with whatever memory holds;
+// - GetRangeExtents walks every offset up to the client's end, so INT_MAX hangs the window;
+// - any call reads its arguments without counting them, so one with too few ends the window.
+namespace {
+
+// The bridge's own connection and the tree of paths its objects answer on.
+const QString BridgeConnection = QStringLiteral("a11y");
+const QString ObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
+
+const QString AtSpiPrefix = QStringLiteral("org.a11y.atspi.");
+const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+using Answer = std::optional<QDBusMessage>; // none: the bridge's own answer is right
+
+// How many arguments the bridge reads for a call, by AT-SPI interface and call: a method, or
+// "Get" or "Set" and a property's name. A call not named here reads none.
+struct ArgumentsRead {
+    const char* interface;
+    const char* call;
+    int count;
+};
+
+constexpr ArgumentsRead BridgeReads[] = {
+    {"Accessible", "GetChildAtIndex", 1},
+    {"Action", "DoAction", 1},
+    {"Action", "GetDescription", 1},
+    {"Action", "GetKeyBinding", 1},
+    {"Action", "GetName", 1},
+    {"Application", "SetId", 3},
+    {"Component", "Contains", 3},
+    {"Component", "GetAccessibleAtPoint", 3},
+    {"Component", "GetExtents", 1},
+    {"Component", "GetPosition", 1},
+    {"Component", "SetExtents", 5},
+    {"Component", "SetPosition", 3},
+    {"Component", "SetSize", 2},
+    {"EditableText", "CopyText", 2},
+    {"EditableText", "CutText", 2},
+    {"EditableText", "DeleteText", 2},
+    {"EditableText", "InsertText", 3},
+    {"EditableText", "PasteText", 1},
+    {"EditableText", "SetTextContents", 1},
+    {"Table", "AddColumnSelection", 1},
+    {"Table", "AddRowSelection", 1},
+    {"Table", "GetAccessibleAt", 2},
+    {"Table", "GetColumnAtIndex", 1},
+    {"Table", "GetColumnDescription", 1},
+    {"Table", "GetColumnExtentAt", 2},
+    {"Table", "GetColumnHeader", 1},
+    {"Table", "GetIndexAt", 2},
+    {"Table", "GetRowAtIndex", 1},
+    {"Table", "GetRowColumnExtentsAtIndex", 1},
+    {"Table", "GetRowDescription", 1},
+    {"Table", "GetRowExtentAt", 2},
+    {"Table", "GetRowHeader", 1},
+    {"Table", "IsColumnSelected", 1},
+    {"Table", "IsRowSelected", 1},
+    {"Table", "IsSelected", 2},
+    {"Table", "RemoveColumnSelection", 1},
+    {"Table", "RemoveRowSelection", 1},
+    {"Text", "AddSelection", 2},
+    {"Text", "GetAttributeRun", 2},
+    {"Text", "GetAttributeValue", 2},
+    {"Text", "GetAttributes", 1},
+    {"Text", "GetBoundedRanges", 7},
+    {"Text", "GetCharacterAtOffset", 1},
+    {"Text", "GetCharacterExtents", 2},
+    {"Text", "GetOffsetAtPoint", 3},
+    {"Text", "GetRangeExtents", 3},
+    {"Text", "GetSelection", 1},
+    {"Text", "GetText", 2},
+    {"Text", "GetTextAfterOffset", 2},
+    {"Text", "GetTextAtOffset", 2},
+    {"Text", "GetTextBeforeOffset", 2},
+    {"Text", "RemoveSelection", 1},
+    {"Text", "SetCaretOffset", 1},
+    {"Text", "SetSelection", 3},
+    {"Value", "SetCurrentValue", 3},
+};
+
+int ReadBy(const QString& interface, const QString& call) {
+    for (const ArgumentsRead& read : BridgeReads) {
+        if (call == QLatin1StringView(read.call) &&
+            interface == AtSpiPrefix + QLatin1StringView(read.interface)) {
+            return read.count;
+        }
+    }
+    return 0;
+}
+
+// A property's interface and name are its first two arguments, read before anything else.
+int ArgumentsTaken(const QDBusMessage& message) {
+    if (message.interface() != Properties) {
+        return ReadBy(message.interface(), message.member());
+    }
+    const QList<QVariant> arguments = message.arguments();
+    constexpr int NamingProperty = 2;
+    if (arguments.size() < NamingProperty) {
+        return NamingProperty;
+    }
+    return std::max(NamingProperty, ReadBy(arguments.at(0).toString(),
+                                           message.member() + arguments.at(1).toString()));
+}
+
+QDBusMessage Refused(const QDBusMessage& message) {
+    return message.createReply(false);
+}
+
+// A password box copies nothing and cuts nothing, as with Ctrl+C and Ctrl+X.
+Answer CopyOrCut(QAccessibleInterface* accessible, const QDBusMessage& message) {
+    if (accessible->state().passwordEdit) {
+        return Refused(message);
+    }
+    return std::nullopt;
+}
+
+// The client's text, cut to its length where that is shorter, as AT-SPI has it: never more.
+Answer Insert(QAccessibleInterface* accessible, const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    const int position = arguments.at(0).toInt();
+    const QString text = arguments.at(1).toString();
+    const int length = arguments.at(2).toInt();
+    if (length < 0) {
+        return Refused(message);
+    }
+    if (length <= text.size()) {
+        return std::nullopt;
+    }
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    if (editable == nullptr) {
+        return Refused(message);
+    }
+    editable->insertText(position, text);
+    return message.createReply(true);
+}
+
+// A range from 0 to the text's length, -1 standing for the end, is left to the bridge; any other
+// has no extents, the answer the bridge gives a reversed range.
+Answer RangeExtents(QAccessibleInterface* accessible, const QDBusMessage& message) {
+    const QAccessibleTextInterface* text = accessible->textInterface();
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const QList<QVariant> arguments = message.arguments();
+    const int start = arguments.at(0).toInt();
+    const int end = arguments.at(1).toInt();
+    if (start >= 0 && end >= -1 && end <= text->characterCount()) {
+        return std::nullopt;
+    }
+    return message.createReply(QList<QVariant>{-1, -1, 0, 0});
+}
+
+struct GuardedCall {
+    const char* interface;
+    const char* call;
+    Answer (*answer)(QAccessibleInterface*, const QDBusMessage&);
+};
+
+constexpr GuardedCall GuardedCalls[] = {
+    {"EditableText", "CopyText", &CopyOrCut},
+    {"EditableText", "CutText", &CopyOrCut},
+    {"EditableText", "InsertText", &Insert},
+    {"Text", "GetRangeExtents", &RangeExtents},
+};
+
+// The object a path names, found as the bridge finds it: the path's last part is its id.
+QAccessibleInterface* ObjectAt(const QString& path) {
+    if (path.section(u'/', 0, -2) != ObjectsPath) {
+        return nullptr;
+    }
+    bool isId = false;
+    const QAccessible::Id id = path.section(u'/', -1).toUInt(&isId);
+    QAccessibleInterface* accessible = isId ? QAccessible::accessibleInterface(id) : nullptr;
+    return accessible != nullptr && accessible->isValid() ? accessible : nullptr;
+}
+
+Answer OwnAnswer(const QDBusMessage& message) {
+    if (message.arguments().size() < ArgumentsTaken(message)) {
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("too few arguments"));
+    }
+    for (const GuardedCall& call : GuardedCalls) {
+        if (message.member() == QLatin1StringView(call.call) &&
+            message.interface() == AtSpiPrefix + QLatin1StringView(call.interface)) {
+            QAccessibleInterface* accessible = ObjectAt(message.path());
+            return accessible != nullptr ? call.answer(accessible, message) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Registered in the bridge's place, on the same paths, and a child of it: it lives no longer.
+class BridgeGuard : public QDBusVirtualObject {
+public:
+    explicit BridgeGuard(QDBusVirtualObject* bridge)
+        : QDBusVirtualObject(bridge), bridge_(bridge) {}
+
+    QString introspect(const QString& path) const override { return bridge_->introspect(path); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (const Answer answer = OwnAnswer(message)) {
+            connection.send(*answer);
+            return true;
+        }
+        return bridge_->handleMessage(message, connection);
+    }
+
+private:
+    QDBusVirtualObject* bridge_;
+};
+
+void PutGuardInFront() {
+    QDBusConnection connection(BridgeConnection);
+    auto* bridge = qobject_cast<QDBusVirtualObject*>(connection.objectRegisteredAt(ObjectsPath));
+    if (bridge == nullptr || dynamic_cast<BridgeGuard*>(bridge) != nullptr) {
+        return;
+    }
+    connection.unregisterObject(ObjectsPath);
+    auto* guard = new BridgeGuard(bridge);
+    if (!connection.registerVirtualObject(ObjectsPath, guard, QDBusConnection::SubPath)) {
+        delete guard;
+        connection.registerVirtualObject(ObjectsPath, bridge, QDBusConnection::SubPath);
+    }
+}
+
+// Qt makes accessibility active just before its bridge registers, in the same call: the guard
+// follows once that call is done, before the bridge has answered any message.
+class OnActivation : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { PutGuardInFront(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
+} // namespace
+
+void GuardAtSpiBridge() {
+    static OnActivation onActivation;
+    static const bool observing = [] {
+        QAccessible::installActivationObserver(&onActivation);
+        return true;
+    }();
+    static_cast<void>(observing);
+    PutGuardInFront();
+}
+#else
+void GuardAtSpiBridge() {}
+#endif
+
+} // namespace ui

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ui {
+
+// Answers, in front of Qt's AT-SPI bridge, the few calls that the bridge itself gets wrong
+// before any accessible interface sees them (see atspi_guard.cpp), and passes every other call
+// on to it. The bridge comes up only once a client is on the bus, so this takes its place then,
+// or at once if it is already there. Calling it again changes nothing. Does nothing where Qt's
+// bridge needs no guard or the window has no D-Bus.
+void GuardAtSpiBridge();
+
+} // namespace ui
