@@ -38,6 +38,7 @@ REQUIRED_PROGRAMS = {
     "dbus-daemon": "dbus-daemon",
     "dbus-send": "dbus-bin",
     "xdotool": "xdotool",
+    "setxkbmap": "x11-xkb-utils",
     "/usr/libexec/at-spi-bus-launcher": "at-spi2-core",
     "/usr/libexec/at-spi2-registryd": "at-spi2-core",
 }
