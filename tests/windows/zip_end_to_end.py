@@ -181,7 +181,11 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
     env["DISPLAY"] = start_display(processes, env)
     processes.start("openbox", ["openbox"], env)
     sandbox_port = start_sandbox(processes, sandbox_program, env)
-    relay = Relay(gateway_port, sandbox_port)
+    try:
+        relay = Relay(gateway_port, sandbox_port)
+    except OSError as error:
+        raise CheckFailed(f"cannot listen on 127.0.0.1:{gateway_port}, the program's gateway "
+                          f"port: {error}") from error
     threading.Thread(target=relay.serve_forever, daemon=True).start()
     try:
         started = time.monotonic()
