@@ -214,9 +214,11 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
             "the reply in the result box", REPLY_SECONDS,
             lambda: (text := clipboard(env)) == EXPECTED_REPLY and text,
         )
-        print(f"zibsms.exe showed its window {shown_after:.1f} s after its start (a new Wine prefix "
-              f"included), sent {relay.targets[0]} {requested_after:.2f} s after Space on Get, "
-              f"and shows {shown!r}")
+        print(
+            f"zibsms.exe showed its window {shown_after:.1f} s after its start (a new Wine "
+            f"prefix included), sent {relay.targets[0]} {requested_after:.2f} s after Space on "
+            f"Get, and shows {shown!r}"
+        )
     finally:
         relay.shutdown()
         relay.server_close()
