@@ -13,7 +13,8 @@ endif()
 
 # The loopback test servers, the sandbox gateway and one fuzz target are built on cpp-httplib.
 # Debian's package splits it into a Linux library; for Windows, the source package's whole
-# header-only httplib.h is used, from the folder in HTTPLIB_INCLUDE_DIR.
+# header-only httplib.h is used, from the folder in HTTPLIB_INCLUDE_DIR, under the target name
+# that every part links.
 if(ZIBSMS_BUILD_TESTS OR ZIBSMS_BUILD_SANDBOX OR ZIBSMS_BUILD_FUZZ)
     if(WIN32)
         find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED
