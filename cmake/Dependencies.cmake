@@ -15,11 +15,30 @@ if(ZIBSMS_BUILD_WINDOW)
 endif()
 
 # The loopback test servers, the sandbox gateway and one fuzz target are built on cpp-httplib.
+# Debian's package splits it into a Linux library; for Windows, the source package's whole
+# header-only httplib.h is used, from the folder in HTTPLIB_INCLUDE_DIR, under the target name
+# that every part links.
 if(ZIBSMS_BUILD_TESTS OR ZIBSMS_BUILD_SANDBOX OR ZIBSMS_BUILD_FUZZ)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    if(WIN32)
+        find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED
+            DOC "Folder of cpp-httplib's header-only httplib.h")
+        add_library(zibsms_httplib INTERFACE)
+        target_include_directories(zibsms_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+        target_link_libraries(zibsms_httplib INTERFACE ws2_32)
+        add_library(PkgConfig::HTTPLIB ALIAS zibsms_httplib)
+    else()
+        find_package(PkgConfig REQUIRED)
+        pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+    endif()
 endif()
 
 if(ZIBSMS_BUILD_TESTS)
     find_package(GTest REQUIRED)
+    # Cross-built tests run under Wine; Qt programs on the offscreen platform get their settings.
+    if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+        include(${PROJECT_SOURCE_DIR}/cmake/WineTests.cmake)
+    endif()
+    if(ZIBSMS_BUILD_WINDOW)
+        include(${PROJECT_SOURCE_DIR}/cmake/QtTestEnvironment.cmake)
+    endif()
 endif()

@@ -41,7 +41,8 @@ list(JOIN ZIBSMS_ICON_SIZES "," zibsms_icon_sizes)
 if(ZIBSMS_BUILD_TESTS)
     # The Windows resource compiles with the MinGW resource compiler where one is installed.
     find_program(ZIBSMS_WINDRES x86_64-w64-mingw32-windres)
-    find_path(ZIBSMS_MINGW_INCLUDE winver.h PATHS /usr/share/mingw-w64/include NO_DEFAULT_PATH)
+    find_path(ZIBSMS_MINGW_INCLUDE winver.h PATHS /usr/share/mingw-w64/include NO_DEFAULT_PATH
+        NO_CMAKE_FIND_ROOT_PATH)
     if(ZIBSMS_WINDRES AND ZIBSMS_MINGW_INCLUDE)
         add_test(NAME windows_version_resource_is_complete
             COMMAND ${CMAKE_COMMAND}
@@ -58,6 +59,12 @@ if(ZIBSMS_BUILD_TESTS)
         message(STATUS "Windows version resource not checked: no x86_64-w64-mingw32-windres and "
             "MinGW headers (packages binutils-mingw-w64-x86-64, mingw-w64-x86-64-dev)")
     endif()
+endif()
+
+# Windows gets a zip; the Debian package and its checks below are Linux's.
+if(WIN32)
+    include(${PROJECT_SOURCE_DIR}/cmake/WindowsZip.cmake)
+    return()
 endif()
 
 # A package is made only for a build against the real gateway, never for the sandbox preset.

@@ -2,14 +2,12 @@
 
 #include "ascii_text.h"
 #include "code_points.h"
-
-#include <iconv.h>
+#include "legacy_charset.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <memory>
+#include <utility>
 
 namespace gateway {
 namespace {
@@ -40,7 +38,7 @@ constexpr std::array<CharsetName, 5> ByteOrderMarks{{
     {"\xFE\xFF"sv, Charset::Utf16BigEndian},
 }};
 
-// The labels decoded here rather than by iconv; no label at all means UTF-8.
+// The labels decoded here rather than by the platform's converter; no label at all means UTF-8.
 constexpr std::array<CharsetName, 9> LabelledCharsets{{
     {""sv, Charset::Utf8},
     {"utf-8"sv, Charset::Utf8},
@@ -57,7 +55,7 @@ constexpr std::array<CharsetName, 9> LabelledCharsets{{
 
 struct DetectedCharset {
     Charset charset;
-    std::string name;      // for Other: the label to hand to iconv
+    std::string name;      // for Other: the label to hand to the platform's converter
     std::size_t skipBytes; // length of a byte-order mark
 };
 
@@ -199,42 +197,12 @@ std::u16string DecodeUtf32(std::string_view bytes, ByteOrder order) {
     return out;
 }
 
-struct IconvCloser {
-    void operator()(iconv_t converter) const { iconv_close(converter); }
-};
-using IconvHandle = std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvCloser>;
-
-// Converts through iconv to UTF-8, which then decodes like any UTF-8 body; bytes iconv rejects
-// become U+FFFD. An unknown label falls back to UTF-8.
-std::u16string DecodeWithIconv(std::string_view bytes, const std::string& label) {
-    const iconv_t opened = iconv_open("UTF-8", label.c_str());
-    if (opened == reinterpret_cast<iconv_t>(-1)) {
-        return DecodeUtf8(bytes);
+// A label this platform's converter doesn't know falls back to UTF-8.
+std::u16string DecodeLabelled(std::string_view bytes, const std::string& label) {
+    if (auto text = DecodeLegacyCharset(bytes, label)) {
+        return *std::move(text);
     }
-    const IconvHandle converter(opened);
-    std::string utf8;
-    utf8.reserve(bytes.size() * 2);
-    std::array<char, 16384> buffer{};
-    std::string input(bytes);
-    char* in = input.data();
-    std::size_t inLeft = input.size();
-    while (inLeft > 0) {
-        char* out = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t result = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
-        const int error = errno;
-        utf8.append(buffer.data(), buffer.size() - outLeft);
-        if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
-            continue;
-        }
-        utf8 += "\xEF\xBF\xBD";
-        if (error != EILSEQ) {
-            break; // an incomplete sequence at the end
-        }
-        ++in;
-        --inLeft;
-    }
-    return DecodeUtf8(utf8);
+    return DecodeUtf8(bytes);
 }
 
 } // namespace
@@ -252,7 +220,7 @@ std::u16string DecodeReplyText(std::string_view body, std::string_view contentTy
     case Charset::Utf32BigEndian:
         return DecodeUtf32(payload, ByteOrder::BigEndian);
     case Charset::Other:
-        return DecodeWithIconv(payload, detected.name);
+        return DecodeLabelled(payload, detected.name);
     case Charset::Utf8:
         break;
     }

@@ -1,9 +1,14 @@
 #include "loopback_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -14,16 +19,42 @@ namespace {
 
 constexpr const char* LoopbackHost = "127.0.0.1";
 
-int BoundPort(int socketFd) {
+// Winsock counts bytes in int, raises no SIGPIPE and closes sockets with closesocket(); there,
+// only closing a listener wakes a thread blocked in accept() on it, shutdown() does not.
+#ifdef _WIN32
+using ByteCount = int;
+constexpr int NoSigPipe = 0;
+constexpr int ShutBoth = SD_BOTH;
+
+void CloseSocket(socket_t socket) {
+    ::closesocket(socket);
+}
+#else
+using ByteCount = std::size_t;
+constexpr int NoSigPipe = MSG_NOSIGNAL;
+constexpr int ShutBoth = SHUT_RDWR;
+
+void CloseSocket(socket_t socket) {
+    ::close(socket);
+}
+#endif
+
+// Closes a listener so that a thread blocked in accept() on it returns.
+void CloseListener(socket_t listener) {
+    ::shutdown(listener, ShutBoth);
+    CloseSocket(listener);
+}
+
+int BoundPort(socket_t socketFd) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
 }
 
-int BindEphemeralPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
+socket_t BindEphemeralPort() {
+    const socket_t fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd == INVALID_SOCKET) {
         throw std::runtime_error("socket() failed");
     }
     sockaddr_in address{};
@@ -31,16 +62,16 @@ int BindEphemeralPort() {
     address.sin_port = 0;
     inet_pton(AF_INET, LoopbackHost, &address.sin_addr);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+        CloseSocket(fd);
         throw std::runtime_error("cannot bind on loopback");
     }
     return fd;
 }
 
-int ListenOnEphemeralPort() {
-    const int fd = BindEphemeralPort();
+socket_t ListenOnEphemeralPort() {
+    const socket_t fd = BindEphemeralPort();
     if (::listen(fd, 8) != 0) {
-        ::close(fd);
+        CloseSocket(fd);
         throw std::runtime_error("cannot listen on loopback");
     }
     return fd;
@@ -51,9 +82,9 @@ constexpr auto TrickleInterval = std::chrono::milliseconds{100};
 constexpr std::string_view TrickleHeader = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
                                            "Content-Length: 1000000\r\n\r\n";
 
-bool SendAll(int connection, std::string_view bytes) {
-    return ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
+bool SendAll(socket_t connection, std::string_view bytes) {
+    const auto size = static_cast<ByteCount>(bytes.size());
+    return ::send(connection, bytes.data(), size, NoSigPipe) == static_cast<ssize_t>(size);
 }
 
 constexpr std::string_view EndOfHead = "\r\n\r\n";
@@ -61,11 +92,12 @@ constexpr std::size_t LongestRequestHead = 64 * 1024;
 
 // Reads a request up to the blank line that ends its head (a GET has no body to follow), so that
 // closing the connection after the reply discards nothing unread.
-void ReadRequestHead(int connection) {
+void ReadRequestHead(socket_t connection) {
     std::string head;
     std::array<char, 4096> buffer{};
     while (head.find(EndOfHead) == std::string::npos && head.size() < LongestRequestHead) {
-        const auto received = ::recv(connection, buffer.data(), buffer.size(), 0);
+        const auto received =
+            ::recv(connection, buffer.data(), static_cast<ByteCount>(buffer.size()), 0);
         if (received <= 0) {
             break;
         }
@@ -183,8 +215,7 @@ MisbehavingServer::~MisbehavingServer() {
         stopping_ = true;
     }
     stopped_.notify_all();
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
+    CloseListener(listener_);
     thread_.join();
 }
 
@@ -199,12 +230,13 @@ int MisbehavingServer::connectionsAccepted() const {
 
 void MisbehavingServer::serve() {
     for (;;) {
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0) {
+        const socket_t connection = ::accept(listener_, nullptr, nullptr);
+        if (connection == INVALID_SOCKET) {
             return;
         }
         std::array<char, 4096> buffer{};
-        [[maybe_unused]] const auto received = ::recv(connection, buffer.data(), buffer.size(), 0);
+        [[maybe_unused]] const auto received =
+            ::recv(connection, buffer.data(), static_cast<ByteCount>(buffer.size()), 0);
         std::unique_lock lock(mutex_);
         ++accepted_;
         if (mode_ == Mode::StallSilently) {
@@ -213,11 +245,11 @@ void MisbehavingServer::serve() {
             trickle(connection, lock);
         }
         lock.unlock();
-        ::close(connection);
+        CloseSocket(connection);
     }
 }
 
-void MisbehavingServer::trickle(int connection, std::unique_lock<std::mutex>& lock) {
+void MisbehavingServer::trickle(socket_t connection, std::unique_lock<std::mutex>& lock) {
     if (!SendAll(connection, TrickleHeader)) {
         return;
     }
@@ -235,8 +267,7 @@ RawReplyServer::RawReplyServer(std::vector<std::string> replies)
 }
 
 RawReplyServer::~RawReplyServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
+    CloseListener(listener_);
     thread_.join();
 }
 
@@ -246,22 +277,22 @@ std::string RawReplyServer::baseUrl() const {
 
 void RawReplyServer::serve() {
     for (std::size_t next = 0;; ++next) {
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0) {
+        const socket_t connection = ::accept(listener_, nullptr, nullptr);
+        if (connection == INVALID_SOCKET) {
             return;
         }
         ReadRequestHead(connection);
         if (next < replies_.size()) {
             SendAll(connection, replies_[next]);
         }
-        ::close(connection);
+        CloseSocket(connection);
     }
 }
 
 RefusingPort::RefusingPort() : socket_(BindEphemeralPort()), port_(BoundPort(socket_)) {}
 
 RefusingPort::~RefusingPort() {
-    ::close(socket_);
+    CloseSocket(socket_);
 }
 
 std::string RefusingPort::baseUrl() const {

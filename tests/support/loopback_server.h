@@ -1,5 +1,6 @@
 #pragma once
 
+// httplib's socket_t and INVALID_SOCKET name a socket on every platform.
 #include <httplib.h>
 
 #include <condition_variable>
@@ -93,10 +94,10 @@ public:
 
 private:
     void serve();
-    void trickle(int connection, std::unique_lock<std::mutex>& lock);
+    void trickle(socket_t connection, std::unique_lock<std::mutex>& lock);
 
     Mode mode_;
-    int listener_ = -1;
+    socket_t listener_ = INVALID_SOCKET;
     int port_ = 0;
     int accepted_ = 0;
     bool stopping_ = false;
@@ -121,7 +122,7 @@ private:
     void serve();
 
     std::vector<std::string> replies_;
-    int listener_ = -1;
+    socket_t listener_ = INVALID_SOCKET;
     int port_ = 0;
     std::thread thread_;
 };
@@ -138,7 +139,7 @@ public:
     std::string baseUrl() const;
 
 private:
-    int socket_ = -1;
+    socket_t socket_ = INVALID_SOCKET;
     int port_ = 0;
 };
 

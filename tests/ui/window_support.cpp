@@ -142,16 +142,18 @@ constexpr int CloserTries = 500;
 } // namespace
 
 // A modal box that opens in the button's handler is closed by a timer, which only fires once the
-// box's own event loop runs. The box may not be the active modal widget yet when it first fires,
-// so it keeps looking; when it gives up, it closes whatever is modal so that the test goes on,
-// and fails it.
+// box's own event loop runs. The box may not be the active modal widget holding the focus yet
+// when it first fires, so it keeps looking; when it gives up, it closes whatever is modal so that
+// the test goes on, and fails it.
 WarningSeen ClickAndCloseWarning(QPushButton* button) {
     WarningSeen seen;
     int triesLeft = CloserTries;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&seen, &triesLeft, &closer] {
         --triesLeft;
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        // The box takes the focus only once it is activated, which may come a little later.
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->isAncestorOf(QApplication::focusWidget())) {
             closer.stop();
             seen = Record(*box);
             box->done(QMessageBox::Ok);
@@ -167,7 +169,7 @@ WarningSeen ClickAndCloseWarning(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
     if (seen.closerGaveUp) {
         QTest::qFail("an event loop ran for 5 s after the click without a warning box as the "
-                     "active modal widget; the test closed any modal widget",
+                     "active modal widget with the focus in it; the test closed any modal widget",
                      __FILE__, __LINE__);
     }
     return seen;

@@ -1,0 +1,21 @@
+# Lays out the Windows program's folder and zips it; run by the windows_zip target with:
+#   -DSTAGE (the folder) -DZIP -DFILES (for the folder itself) -DPLUGINS (pairs: subfolder, DLL)
+#   -DREADME -DLICENSES (a folder of licence texts) -DSTRIP (the target's strip program)
+if(NOT IS_DIRECTORY "${LICENSES}")
+    message(FATAL_ERROR "no licence folder (ZIBSMS_WINDOWS_LICENSE_DIR): \"${LICENSES}\"")
+endif()
+file(REMOVE_RECURSE ${STAGE} ${ZIP})
+file(COPY ${FILES} DESTINATION ${STAGE})
+while(PLUGINS)
+    list(POP_FRONT PLUGINS subfolder plugin)
+    file(COPY ${plugin} DESTINATION ${STAGE}/${subfolder})
+endwhile()
+file(GLOB_RECURSE binaries ${STAGE}/*.exe ${STAGE}/*.dll)
+execute_process(COMMAND ${STRIP} --strip-unneeded ${binaries} COMMAND_ERROR_IS_FATAL ANY)
+file(COPY ${README} DESTINATION ${STAGE})
+file(COPY ${LICENSES}/ DESTINATION ${STAGE}/licenses)
+
+get_filename_component(parent ${STAGE} DIRECTORY)
+get_filename_component(folder ${STAGE} NAME)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip ${folder}
+    WORKING_DIRECTORY ${parent} COMMAND_ERROR_IS_FATAL ANY)

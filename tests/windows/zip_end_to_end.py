@@ -1,0 +1,249 @@
+#!/usr/bin/python3
+"""Runs the Windows zip's program under Wine against the Linux sandbox gateway.
+
+Unpacks the zip into a temporary folder and starts, each by itself and stopped by its own
+process id: an X server on a free display (Xvfb -displayfd), the openbox window manager, the
+sandbox on a free port, a relay on the port the program was built for (GATEWAY_PORT), which
+records each request target and passes it on to the sandbox unchanged, and zibsms.exe under
+Wine with a WINEPREFIX of its own. Then types the sandbox's demo account with the real keyboard
+(xdotool), presses the credit panel's Get with Space, and checks that the sandbox received
+exactly the typed values and that the window's result box holds the sandbox's reply, read
+through the clipboard after Tab selects the whole reply.
+
+Usage: zip_end_to_end.py ZIP SANDBOX_PROGRAM GATEWAY_PORT
+"""
+
+import http.client
+import http.server
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zipfile
+
+USERNAME = "demo"
+PASSWORD = "demo"
+EXPECTED_TARGET = f"/zibweb/f_getusercredit.aspx?username={USERNAME}&password={PASSWORD}"
+EXPECTED_REPLY = "credit: 100"
+WINDOW_TITLE = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
+# Tab order from the password box: the send panel's five boxes, its Send button and result box,
+# the status panel's smsdid box, Get and result box, then the credit panel's Get.
+TABS_FROM_PASSWORD_TO_CREDIT_BUTTON = 11
+# Wine's first start in a new prefix sets the prefix up, which takes a while on a busy machine.
+START_SECONDS = 120
+REPLY_SECONDS = 30
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def wait_for(what, seconds, probe):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.2)
+    raise CheckFailed(f"gave up waiting for {what} after {seconds} s")
+
+
+class Relay(http.server.ThreadingHTTPServer):
+    """Passes each GET on to the sandbox as it came, and keeps its request target."""
+
+    def __init__(self, port, sandbox_port):
+        self.sandbox_port = sandbox_port
+        self.targets = []
+        super().__init__(("127.0.0.1", port), RelayHandler)
+
+
+class RelayHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.server.targets.append(self.path)
+        upstream = http.client.HTTPConnection("127.0.0.1", self.server.sandbox_port, timeout=10)
+        upstream.request("GET", self.path)
+        reply = upstream.getresponse()
+        body = reply.read()
+        self.send_response(reply.status)
+        self.send_header("Content-Type", reply.getheader("Content-Type", "text/plain"))
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, format, *args):
+        pass
+
+
+class Processes:
+    def __init__(self, folder):
+        self.folder = folder
+        self.started = []
+
+    def start(self, name, argv, env, **options):
+        log = open(os.path.join(self.folder, f"{name}.log"), "w")
+        process = subprocess.Popen(
+            argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **options
+        )
+        self.started.append((name, process))
+        return process
+
+    def log(self, name):
+        with open(os.path.join(self.folder, f"{name}.log")) as log:
+            return log.read()
+
+    def stop_all(self):
+        for _, process in reversed(self.started):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def start_display(processes, env):
+    read_end, write_end = os.pipe()
+    processes.start(
+        "xvfb",
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        env,
+        pass_fds=[write_end],
+    )
+    os.close(write_end)
+    with os.fdopen(read_end) as displayfd:
+        number = displayfd.readline().strip()
+    if not number:
+        raise CheckFailed("Xvfb did not start:\n" + processes.log("xvfb"))
+    return f":{number}"
+
+
+def start_sandbox(processes, program, env):
+    sandbox = processes.start("sandbox", [program, "--exit-with-parent", "0"], env)
+
+    def banner_port():
+        found = re.search(r"http://127\.0\.0\.1:(\d+)", processes.log("sandbox"))
+        if sandbox.poll() is not None:
+            raise CheckFailed("the sandbox ended:\n" + processes.log("sandbox"))
+        return found and int(found.group(1))
+
+    return wait_for("the sandbox's banner", START_SECONDS, banner_port)
+
+
+def xdotool(env, *args):
+    return subprocess.run(
+        ["xdotool", *args], env=env, check=True, capture_output=True, text=True
+    ).stdout
+
+
+def clipboard(env):
+    result = subprocess.run(
+        ["xclip", "-o", "-selection", "clipboard"], env=env, capture_output=True, text=True
+    )
+    return result.stdout if result.returncode == 0 else None
+
+
+def find_window(env, program):
+    def search():
+        if program.poll() is not None:
+            raise CheckFailed(f"zibsms.exe ended with status {program.returncode}")
+        result = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", WINDOW_TITLE],
+            env=env, capture_output=True, text=True,
+        )
+        return result.stdout.split()[0] if result.stdout.split() else None
+
+    return wait_for("the window", START_SECONDS, search)
+
+
+def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(folder)
+        top = {name.split("/")[0] for name in archive.namelist()}
+    if len(top) != 1:
+        raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
+    program_folder = os.path.join(folder, top.pop())
+
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": folder,
+        "WINEPREFIX": os.path.join(folder, "wineprefix"),
+        "WINEDEBUG": "-all",
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        "no_proxy": "127.0.0.1,localhost",
+        "NO_PROXY": "127.0.0.1,localhost",
+    }
+    env["DISPLAY"] = start_display(processes, env)
+    processes.start("openbox", ["openbox"], env)
+    sandbox_port = start_sandbox(processes, sandbox_program, env)
+    try:
+        relay = Relay(gateway_port, sandbox_port)
+    except OSError as error:
+        raise CheckFailed(f"cannot listen on 127.0.0.1:{gateway_port}, the program's gateway "
+                          f"port: {error}") from error
+    threading.Thread(target=relay.serve_forever, daemon=True).start()
+    try:
+        started = time.monotonic()
+        program = processes.start(
+            "zibsms", ["wine", os.path.join(program_folder, "zibsms.exe")], env,
+            cwd=program_folder,
+        )
+        window = find_window(env, program)
+        shown_after = time.monotonic() - started
+        xdotool(env, "windowactivate", "--sync", window)
+        time.sleep(1)
+        xdotool(env, "type", "--delay", "50", USERNAME)
+        xdotool(env, "key", "Tab")
+        xdotool(env, "type", "--delay", "50", PASSWORD)
+        xdotool(env, "key", "--delay", "50", *["Tab"] * TABS_FROM_PASSWORD_TO_CREDIT_BUTTON)
+        xdotool(env, "key", "space")
+        pressed = time.monotonic()
+        wait_for("the request", REPLY_SECONDS, lambda: relay.targets)
+        requested_after = time.monotonic() - pressed
+        if relay.targets != [EXPECTED_TARGET]:
+            raise CheckFailed(f"the sandbox received {relay.targets}, not [{EXPECTED_TARGET!r}]")
+        xdotool(env, "key", "Tab")
+        time.sleep(0.5)
+        xdotool(env, "key", "ctrl+c")
+        shown = wait_for(
+            "the reply in the result box", REPLY_SECONDS,
+            lambda: (text := clipboard(env)) == EXPECTED_REPLY and text,
+        )
+        print(
+            f"zibsms.exe showed its window {shown_after:.1f} s after its start (a new Wine "
+            f"prefix included), sent {relay.targets[0]} {requested_after:.2f} s after Space on "
+            f"Get, and shows {shown!r}"
+        )
+    finally:
+        relay.shutdown()
+        relay.server_close()
+        subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    zip_path, sandbox_program, gateway_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    folder = tempfile.mkdtemp(prefix="zibsms-zip-e2e-")
+    processes = Processes(folder)
+    try:
+        run_check(zip_path, sandbox_program, gateway_port, folder, processes)
+        return 0
+    except CheckFailed as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        for name, _ in processes.started:
+            print(f"--- {name}.log\n{processes.log(name)}", file=sys.stderr)
+        return 1
+    finally:
+        processes.stop_all()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
