@@ -64,6 +64,20 @@ void MaskPasswordText(QAccessibleEvent* event) {
     }
 }
 
+// A line edit drops its selection when Tab leaves it, and a screen reader would say "Text
+// unselected" at every Tab; the selection a user made and left behind is no news to them.
+bool IsSelectionDroppedOnLeaving(QAccessibleEvent* event) {
+    auto* box = qobject_cast<QLineEdit*>(event->object());
+    return event->type() == QAccessible::TextSelectionChanged && box != nullptr &&
+           !box->hasFocus() && !box->hasSelectedText();
+}
+
+void ForClients(QAccessibleEvent* event) {
+    if (!IsSelectionDroppedOnLeaving(event)) {
+        MaskPasswordText(event);
+    }
+}
+
 // Without a handler of its own below this one, Qt hands an event to the platform bridge; this
 // one steps aside for that one call.
 void Deliver(QAccessibleEvent* event) {
@@ -73,7 +87,7 @@ void Deliver(QAccessibleEvent* event) {
     }
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(&MaskPasswordText);
+    QAccessible::installUpdateHandler(&ForClients);
 }
 
 // Qt exposes a plain QWidget as a bare client area ("filler" to a screen reader); the program's
@@ -105,9 +119,8 @@ void InstallAccessibility() {
     }();
     static_cast<void>(factoryInstalled);
     GuardAtSpiBridge();
-    const QAccessible::UpdateHandler previous =
-        QAccessible::installUpdateHandler(&MaskPasswordText);
-    if (previous != &MaskPasswordText) {
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&ForClients);
+    if (previous != &ForClients) {
         nextHandler = previous;
     }
 }

@@ -137,7 +137,6 @@ QString TypedCharactersIn(const QString& text, const QString& typed) {
     return found;
 }
 
-
 // A palette whose title-bar colour already reads well on its background.
 QPalette ReadablePalette() {
     QPalette palette = QApplication::palette();
@@ -238,6 +237,7 @@ private slots:
     void passwordQueriesAnswerWithItsMask();
     void clientsEditInputsButNotReplies();
     void tabSelectsEachBoxWholeAsOneLineAndOneRun();
+    void leavingABoxDropsItsSelectionSilently();
     void clientCallsWithOddOffsetsAreCheckedFirst_data();
     void clientCallsWithOddOffsetsAreCheckedFirst();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
@@ -627,6 +627,33 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
 // A screen reader reads the selection by the attribute run at its end, and the line at the caret;
 // Tab leaves the caret at the end, after the recipient box's final CR LF, which clients get as
 // the box draws it: two spaces, not an empty last line.
+// A screen reader says "Text unselected" for the selection a box drops as Tab leaves it, at every
+// Tab; clients still hear of the selection Tab makes.
+void AccessibilityTest::leavingABoxDropsItsSelectionSilently() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QLineEdit* langeng = Box(window, QStringLiteral("txtLangeng"));
+    QLineEdit* dos = Box(window, QStringLiteral("txtDOS"));
+    QLineEdit* senderId = Box(window, QStringLiteral("txtSenderID"));
+    langeng->setFocus();
+    QTest::keyClick(langeng, Qt::Key_Tab);
+    QCOMPARE(dos->selectedText(), QStringLiteral("now"));
+    const ListeningClient client;
+
+    QTest::keyClick(dos, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), senderId);
+    QVERIFY(!dos->hasSelectedText());
+    QCOMPARE(senderId->selectedText(), QStringLiteral("quillmere"));
+    QStringList selectionEvents;
+    for (const SeenEvent& event : Seen) {
+        if (event.type == QAccessible::TextSelectionChanged) {
+            selectionEvents << event.object;
+        }
+    }
+    QCOMPARE(selectionEvents, QStringList{senderId->objectName()});
+}
+
 void AccessibilityTest::tabSelectsEachBoxWholeAsOneLineAndOneRun() {
     LoopbackServer server;
     server.setReply({200, "credit: 100"});
