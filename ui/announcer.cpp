@@ -8,6 +8,8 @@
 #include <QtGlobal>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
+#include "atspi_bridge.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -92,14 +94,13 @@ QWidget* Speaker(QWidget* source) {
 // it "a11y") so that it comes from the control's application. A second one gives clients back
 // the control's own description; an empty one is not spoken.
 bool SendAtSpiDescription(QAccessibleInterface* control, const QString& description) {
-    QDBusConnection bridge(QStringLiteral("a11y"));
+    QDBusConnection bridge(AtSpiBridgeConnection());
     if (!bridge.isConnected()) {
         return false;
     }
-    QDBusMessage event = QDBusMessage::createSignal(
-        QStringLiteral("/org/a11y/atspi/accessible/") +
-            QString::number(QAccessible::uniqueId(control)),
-        QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    QDBusMessage event = QDBusMessage::createSignal(AtSpiPathOf(control),
+                                                    QStringLiteral("org.a11y.atspi.Event.Object"),
+                                                    QStringLiteral("PropertyChange"));
     event << QStringLiteral("accessible-description") << 0 << 0
           << QVariant::fromValue(QDBusVariant(description)) << QVariantMap();
     return bridge.send(event);

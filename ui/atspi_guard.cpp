@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
+#include "atspi_bridge.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,10 +29,6 @@ namespace ui {
 // - GetRangeExtents walks every offset up to the client's end, so INT_MAX hangs the window;
 // - any call reads its arguments without counting them, so one with too few ends the window.
 namespace {
-
-// The bridge's own connection and the tree of paths its objects answer on.
-const QString BridgeConnection = QStringLiteral("a11y");
-const QString ObjectsPath = QStringLiteral("/org/a11y/atspi/accessible");
 
 const QString AtSpiPrefix = QStringLiteral("org.a11y.atspi.");
 const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -190,7 +188,7 @@ constexpr GuardedCall GuardedCalls[] = {
 
 // The object a path names, found as the bridge finds it: the path's last part is its id.
 QAccessibleInterface* ObjectAt(const QString& path) {
-    if (path.section(u'/', 0, -2) != ObjectsPath) {
+    if (path.section(u'/', 0, -2) != AtSpiObjectsPath()) {
         return nullptr;
     }
     bool isId = false;
@@ -235,16 +233,17 @@ private:
 };
 
 void PutGuardInFront() {
-    QDBusConnection connection(BridgeConnection);
-    auto* bridge = qobject_cast<QDBusVirtualObject*>(connection.objectRegisteredAt(ObjectsPath));
+    QDBusConnection connection(AtSpiBridgeConnection());
+    auto* bridge =
+        qobject_cast<QDBusVirtualObject*>(connection.objectRegisteredAt(AtSpiObjectsPath()));
     if (bridge == nullptr || dynamic_cast<BridgeGuard*>(bridge) != nullptr) {
         return;
     }
-    connection.unregisterObject(ObjectsPath);
+    connection.unregisterObject(AtSpiObjectsPath());
     auto* guard = new BridgeGuard(bridge);
-    if (!connection.registerVirtualObject(ObjectsPath, guard, QDBusConnection::SubPath)) {
+    if (!connection.registerVirtualObject(AtSpiObjectsPath(), guard, QDBusConnection::SubPath)) {
         delete guard;
-        connection.registerVirtualObject(ObjectsPath, bridge, QDBusConnection::SubPath);
+        connection.registerVirtualObject(AtSpiObjectsPath(), bridge, QDBusConnection::SubPath);
     }
 }
 

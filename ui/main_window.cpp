@@ -137,8 +137,9 @@ void frmMain::buildFunctionPanel(TwipLayout& window, const Panel& panel) {
         AddToFrame(frame, Regular(new QPushButton(Utf8(panel.buttonCaption), frame.parentWidget())),
                    ButtonName(panel), ButtonTwips(panel));
     button->setAccessibleName(Utf8(panel.buttonAccessibleName));
-    auto* resultBox = AddToFrame(frame, Regular(new ResultBox(Utf8(panel.function), frame.parentWidget())),
-                                 ResultBoxName(panel), ResultBoxTwips(panel), Fit::AfterCaptions);
+    auto* resultBox =
+        AddToFrame(frame, Regular(new ResultBox(Utf8(panel.function), frame.parentWidget())),
+                   ResultBoxName(panel), ResultBoxTwips(panel), Fit::AfterCaptions);
     resultBox->setAccessibleName(ResultBoxAccessibleName(panel));
     resultBox->setAccessibleDescription(Utf8(ResultBoxDescription));
     connect(button, &QPushButton::clicked, this,

@@ -35,6 +35,12 @@ bool AgreesWithLength(std::string_view values, std::optional<std::uint64_t>& len
     return true;
 }
 
+bool StartsWithInAnyCase(std::string_view text, std::string_view lowerPrefix) {
+    return text.size() >= lowerPrefix.size() &&
+           std::ranges::equal(text.substr(0, lowerPrefix.size()), lowerPrefix,
+                              [](char c, char lower) { return AsciiLower(c) == lower; });
+}
+
 } // namespace
 
 bool ContentLengthsAgree(std::span<const std::string> fieldValues) {
@@ -50,16 +56,6 @@ bool HasUnambiguousFraming(bool hasTransferEncoding, std::span<const std::string
     }
     return ContentLengthsAgree(contentLengths);
 }
-
-namespace {
-
-bool StartsWithInAnyCase(std::string_view text, std::string_view lowerPrefix) {
-    return text.size() >= lowerPrefix.size() &&
-           std::ranges::equal(text.substr(0, lowerPrefix.size()), lowerPrefix,
-                              [](char c, char lower) { return AsciiLower(c) == lower; });
-}
-
-} // namespace
 
 const char* RedirectProtocols(std::string_view url) {
     return StartsWithInAnyCase(url, "https://") ? "https" : "http,https";

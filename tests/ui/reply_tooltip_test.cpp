@@ -73,7 +73,8 @@ void ReplyToolTipTest::toolTipShowsTheReplyLineByLineAndCutsItReadably_data() {
         << Repeated('x', 2500)
         << Folded(Repeated('x', 2000)) + "…\n(500 more characters: press Enter in the box)";
     QTest::newRow("one character more")
-        << Repeated('x', 2001) << Folded(Repeated('x', 2000)) + "…\n(1 more character: press Enter in the box)";
+        << Repeated('x', 2001)
+        << Folded(Repeated('x', 2000)) + "…\n(1 more character: press Enter in the box)";
     QTest::newRow("cut before a surrogate pair")
         << Repeated('y', 1999) + "😀z"
         << Folded(Repeated('y', 1999)) + "…\n(3 more characters: press Enter in the box)";
