@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <array>
-
 namespace ui {
 namespace {
 

@@ -15,9 +15,8 @@
 namespace {
 
 using sandboxtest::ChildProcess;
+using sandboxtest::EndWithParentPath;
 using sandboxtest::Patience;
-
-const std::string Launcher = ZIBSMS_END_WITH_PARENT;
 
 struct LaunchRow {
     std::string name;
@@ -33,7 +32,7 @@ class EndWithParent : public testing::TestWithParam<LaunchRow> {};
 TEST_P(EndWithParent, RunsTheProgramOnlyUnderTheParentItIsToldOf) {
     const LaunchRow& row = GetParam();
     const std::string parent = row.givesItsParent ? std::to_string(::getpid()) : "1";
-    ChildProcess launched({Launcher, parent, row.program, "ran"});
+    ChildProcess launched({EndWithParentPath, parent, row.program, "ran"});
     EXPECT_EQ(launched.readLine(Patience), row.output);
     EXPECT_EQ(launched.exitCode(Patience), row.exitCode);
     EXPECT_EQ(launched.errorOutput(), row.errorOutput);

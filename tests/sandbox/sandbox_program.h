@@ -15,6 +15,8 @@
 namespace sandboxtest {
 
 inline const std::string SandboxPath = ZIBSMS_SANDBOX_PROGRAM;
+// The launcher that ends the program it starts with that program's starter.
+inline const std::string EndWithParentPath = ZIBSMS_END_WITH_PARENT;
 inline constexpr auto Patience = std::chrono::seconds{10};
 
 // A whole credit request of the demo account, and the end of the sandbox's reply to it.

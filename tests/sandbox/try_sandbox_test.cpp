@@ -30,12 +30,12 @@
 namespace {
 
 using sandboxtest::ChildProcess;
+using sandboxtest::EndWithParentPath;
 using sandboxtest::Patience;
 namespace fs = std::filesystem;
 
 const fs::path TrySandbox = ZIBSMS_TRY_SANDBOX;
 const fs::path FakeBuild = ZIBSMS_FAKE_BUILD;
-const std::string Launcher = ZIBSMS_END_WITH_PARENT;
 constexpr auto Step = std::chrono::milliseconds{10};
 
 // True when the process has gone, or is only waiting to be reaped.
@@ -165,7 +165,7 @@ public:
                 "PATH=" + FakeBuild.string() + ":" + SearchPath(),
                 "FAKE_BUILD=" + build,
                 "SANDBOX_PROGRAM=" + sandboxtest::SandboxPath,
-                "END_WITH_PARENT=" + Launcher,
+                "END_WITH_PARENT=" + EndWithParentPath,
                 "FAKE_WINDOW=" + (FakeBuild / "zibsms").string(),
                 (root_ / "tools" / "try-sandbox").string(),
                 std::to_string(port)};

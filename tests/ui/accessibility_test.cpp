@@ -624,9 +624,6 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
              QStringLiteral("credit: 100"));
 }
 
-// A screen reader reads the selection by the attribute run at its end, and the line at the caret;
-// Tab leaves the caret at the end, after the recipient box's final CR LF, which clients get as
-// the box draws it: two spaces, not an empty last line.
 // A screen reader says "Text unselected" for the selection a box drops as Tab leaves it, at every
 // Tab; clients still hear of the selection Tab makes.
 void AccessibilityTest::leavingABoxDropsItsSelectionSilently() {
@@ -654,6 +651,9 @@ void AccessibilityTest::leavingABoxDropsItsSelectionSilently() {
     QCOMPARE(selectionEvents, QStringList{senderId->objectName()});
 }
 
+// A screen reader reads the selection by the attribute run at its end, and the line at the caret;
+// Tab leaves the caret at the end, after the recipient box's final CR LF, which clients get as
+// the box draws it: two spaces, not an empty last line.
 void AccessibilityTest::tabSelectsEachBoxWholeAsOneLineAndOneRun() {
     LoopbackServer server;
     server.setReply({200, "credit: 100"});

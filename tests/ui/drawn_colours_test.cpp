@@ -120,7 +120,7 @@ struct WindowUnder {
 
 } // namespace
 
-class DrawnColoursTest : public QObject {
+class DrawnColoursTest : public WindowTests {
     Q_OBJECT
 
 private slots:

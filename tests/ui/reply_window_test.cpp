@@ -105,7 +105,7 @@ private:
 
 Q_DECLARE_METATYPE(Opener)
 
-class ReplyWindowTest : public QObject {
+class ReplyWindowTest : public WindowTests {
     Q_OBJECT
 
 private slots:
