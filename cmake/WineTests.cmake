@@ -14,8 +14,7 @@ foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
 endforeach()
 # Wine reads WINEPATH as Windows paths; Z: is the root of the Linux file system.
 list(TRANSFORM zibsms_wine_dll_folders PREPEND "Z:")
-list(JOIN zibsms_wine_dll_folders "|" zibsms_wine_path)
-string(REPLACE "|" ";" zibsms_wine_path "${zibsms_wine_path}")
+set(zibsms_wine_path "${zibsms_wine_dll_folders}")
 
 set(ZIBSMS_WINE_PREFIX ${PROJECT_BINARY_DIR}/wineprefix)
 set(ZIBSMS_WINE_RUN ${PROJECT_BINARY_DIR}/wine-run)
@@ -40,10 +39,10 @@ set(ZIBSMS_QTEST_RUNNER ${PROJECT_BINARY_DIR}/wine-run-qtest)
 file(GENERATE OUTPUT ${ZIBSMS_QTEST_RUNNER} CONTENT "#!/bin/sh
 # Runs a Qt Test program of this build under Wine and prints its report (cmake/WineTests.cmake).
 report=$(mktemp)
+trap 'rm -f \"$report\"' EXIT
 '${ZIBSMS_WINE_RUN}' \"$@\" -o \"$report,txt\"
 status=$?
 cat \"$report\"
-rm -f \"$report\"
 exit $status
 " FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)
