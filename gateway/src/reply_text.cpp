@@ -70,23 +70,56 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
+// One parameter of a Content-Type value, its value with any quoting undone.
+struct MediaTypeParameter {
+    std::string_view name;
+    std::string value;
+};
+
+// Reads a quoted-string (RFC 9110, 5.6.4) that starts at `at`, undoing its backslash escapes,
+// and moves `at` past it; an unterminated one runs to the end.
+std::string ReadQuotedString(std::string_view text, std::size_t& at) {
+    std::string value;
+    for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) {
+            ++at;
+        }
+        value += text[at];
+    }
+    ++at; // the closing quote
+    return value;
+}
+
+// Reads the parameter that starts at `at` (after its ';') and moves `at` to the next ';', so that
+// a ';' or "charset=" inside a quoted value stays part of that value.
+MediaTypeParameter ReadParameter(std::string_view text, std::size_t& at) {
+    const std::size_t nameEnd = std::min(text.find_first_of("=;", at), text.size());
+    MediaTypeParameter parameter{TrimSpaces(text.substr(at, nameEnd - at)), {}};
+    at = nameEnd;
+    if (at == text.size() || text[at] == ';') {
+        return parameter;
+    }
+    at = std::min(text.find_first_not_of(" \t", at + 1), text.size());
+    if (at < text.size() && text[at] == '"') {
+        parameter.value = ReadQuotedString(text, at);
+        at = std::min(text.find(';', at), text.size());
+    } else {
+        const std::size_t valueEnd = std::min(text.find(';', at), text.size());
+        parameter.value = TrimSpaces(text.substr(at, valueEnd - at));
+        at = valueEnd;
+    }
+    return parameter;
+}
+
 // The charset parameter of a Content-Type value, lower-cased, without quotes; empty if absent.
 std::string CharsetLabel(std::string_view contentType) {
-    std::size_t start = contentType.find(';');
-    while (start != std::string_view::npos) {
-        const std::size_t end = contentType.find(';', start + 1);
-        const std::string_view parameter = TrimSpaces(contentType.substr(
-            start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1));
-        const std::size_t equals = parameter.find('=');
-        if (equals != std::string_view::npos &&
-            AsciiLower(TrimSpaces(parameter.substr(0, equals))) == "charset") {
-            std::string_view value = TrimSpaces(parameter.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-                value = value.substr(1, value.size() - 2);
-            }
-            return AsciiLower(value);
+    std::size_t at = contentType.find(';');
+    while (at < contentType.size()) {
+        ++at; // the ';'
+        const MediaTypeParameter parameter = ReadParameter(contentType, at);
+        if (AsciiLower(parameter.name) == "charset") {
+            return AsciiLower(parameter.value);
         }
-        start = end;
     }
     return {};
 }
