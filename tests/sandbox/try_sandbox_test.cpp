@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 
 const fs::path TrySandbox = ZIBSMS_TRY_SANDBOX;
 const fs::path FakeBuild = ZIBSMS_FAKE_BUILD;
+const std::string StandInDisplay = ":97";
 constexpr auto Step = std::chrono::milliseconds{10};
 
 // True when the process has gone, or is only waiting to be reaped.
@@ -159,16 +160,27 @@ public:
 
     const fs::path& root() const { return root_; }
 
-    // The script on the port, with a build that is slow or quick (see fake-build/cmake).
+    // The script on the port, with a build that is slow or quick (see fake-build/cmake), in a
+    // graphical session that the stand-in window never really uses.
     std::vector<std::string> command(const std::string& build, int port) const {
-        return {"/usr/bin/env",
-                "PATH=" + FakeBuild.string() + ":" + SearchPath(),
-                "FAKE_BUILD=" + build,
-                "SANDBOX_PROGRAM=" + sandboxtest::SandboxPath,
-                "END_WITH_PARENT=" + EndWithParentPath,
-                "FAKE_WINDOW=" + (FakeBuild / "zibsms").string(),
-                (root_ / "tools" / "try-sandbox").string(),
-                std::to_string(port)};
+        return command(build, {"DISPLAY=" + StandInDisplay}, {std::to_string(port)});
+    }
+
+    // The script with these arguments, outside any graphical session but for the given
+    // variables.
+    std::vector<std::string> command(const std::string& build,
+                                     const std::vector<std::string>& session,
+                                     const std::vector<std::string>& arguments) const {
+        std::vector<std::string> command{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+        command.insert(command.end(), session.begin(), session.end());
+        command.insert(command.end(),
+                       {"PATH=" + FakeBuild.string() + ":" + SearchPath(), "FAKE_BUILD=" + build,
+                        "SANDBOX_PROGRAM=" + sandboxtest::SandboxPath,
+                        "END_WITH_PARENT=" + EndWithParentPath,
+                        "FAKE_WINDOW=" + (FakeBuild / "zibsms").string(),
+                        (root_ / "tools" / "try-sandbox").string()});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return command;
     }
 
     // The process ID the stand-in build or window writes into the file, once it has.
@@ -331,5 +343,38 @@ INSTANTIATE_TEST_SUITE_P(
                     sandboxtest::TakenPortRow{"ListenerWithAFullQueue",
                                               sandboxtest::Hold<FullQueue>()}),
     testsupport::CaseName{});
+
+struct RefusalRow {
+    std::string name;
+    std::vector<std::string> session; // the graphical session's variables
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string errorOutput;
+};
+
+class TrySandboxRefuses : public testing::TestWithParam<RefusalRow> {};
+
+TEST_P(TrySandboxRefuses, SaysWhyAndBuildsNothing) {
+    const ScriptTree tree;
+    ChildProcess script(tree.command("quick", GetParam().session, GetParam().arguments));
+    EXPECT_EQ(script.exitCode(Patience), GetParam().exitCode);
+    EXPECT_EQ(script.errorOutput(), GetParam().errorOutput);
+    EXPECT_FALSE(fs::exists(tree.root() / "build"));
+}
+
+const std::string Usage = "usage: tools/try-sandbox [PORT]  (1 to 65535, default 8808)\n";
+const std::string NoSession = "try-sandbox: the window needs a graphical session, and neither "
+                              "DISPLAY nor WAYLAND_DISPLAY is set; run it from a desktop session\n";
+const std::vector<std::string> X11{"DISPLAY=" + StandInDisplay};
+
+INSTANTIATE_TEST_SUITE_P(Table, TrySandboxRefuses,
+                         testing::Values(RefusalRow{"EmptyPort", X11, {""}, 2, Usage},
+                                         RefusalRow{"PortZero", X11, {"0"}, 2, Usage},
+                                         RefusalRow{"PortPastTheLast", X11, {"65536"}, 2, Usage},
+                                         RefusalRow{"TwoPorts", X11, {"8808", "8809"}, 2, Usage},
+                                         RefusalRow{"NoGraphicalSession", {}, {}, 1, NoSession},
+                                         RefusalRow{"EmptyDisplay", {"DISPLAY="}, {}, 1, NoSession},
+                                         RefusalRow{"UsageBeforeTheSession", {}, {""}, 2, Usage}),
+                         testsupport::CaseName{});
 
 } // namespace
