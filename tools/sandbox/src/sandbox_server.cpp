@@ -1,83 +1,42 @@
 #include "sandbox/sandbox_server.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sandbox {
 namespace {
 
 constexpr const char* PlainText = "text/plain; charset=utf-8";
-constexpr int UriTooLong = 414;
 
-// httplib refuses a longer request line, CRLF included, with 414; the library is built with the
-// limit its header declares.
-constexpr std::size_t RequestLineLimit = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
-constexpr std::size_t HexDigitsPerCharacter = 4;
-// A request head is read up to this size at most and answered as far as it came. It takes in
-// whole the request line of a message several times too long, so that its refusal can say how
-// much would fit, and so that closing after the refusal discards nothing the client sent.
-constexpr std::size_t HeadLimit = 64 * 1024;
-constexpr std::string_view EndOfHead = "\r\n\r\n";
-constexpr std::string_view LineEnd = "\r\n";
-
-// The connections kept open at most, and so the memory their heads take; fewer when the process
-// may open fewer descriptors, leaving some for the listener, the wake-up pipe and the standard
-// streams.
-constexpr std::size_t MostConnections = 512;
-constexpr rlim_t ReservedDescriptors = 16;
+// The connections kept open at most, and so the memory their heads take (KeptHeadLimit each);
+// fewer when fewer descriptors are free.
+constexpr std::size_t MostConnections = 4096;
+// Connections taken from the listener's queue at one wake-up, so that a flood of them cannot
+// keep the sandbox from reading the ones it has.
+constexpr int AcceptBatch = 64;
+// How long accepting rests after a failure that closing nothing can mend (the system is short
+// of memory), so that the listener, ready all the while, is not polled in a busy loop.
+constexpr auto AcceptRest = std::chrono::milliseconds{100};
+constexpr int MostEvents = 256;
 
 using Function = Reply (SandboxGateway::*)(const Params&);
 
 void Send(const Reply& reply, httplib::Response& response) {
     response.status = reply.status;
     response.set_content(reply.body, PlainText);
-}
-
-// The room for content in hex form beside the other values of the request line, when the line
-// has arrived whole and carries a content value that leaves any room.
-std::optional<std::size_t> HexContentRoom(std::string_view request) {
-    const std::size_t lineEnd = request.find(LineEnd);
-    if (lineEnd == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view line = request.substr(0, lineEnd + LineEnd.size());
-    std::size_t key = line.find("?content=");
-    if (key == std::string_view::npos) {
-        key = line.find("&content=");
-    }
-    if (key == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t start = key + std::string_view("?content=").size();
-    const std::size_t end = line.find_first_of("& ", start);
-    const std::size_t others = line.size() - (end - start);
-    if (end == std::string_view::npos || others > RequestLineLimit) {
-        return std::nullopt;
-    }
-    return (RequestLineLimit - others) / HexDigitsPerCharacter;
-}
-
-std::string RequestTooLongText(std::string_view request) {
-    std::string text = "error: request too long: the sandbox reads request lines of up to " +
-                       std::to_string(RequestLineLimit) + " characters";
-    if (const std::optional<std::size_t> room = HexContentRoom(request)) {
-        text += ", room for " + std::to_string(*room) +
-                " characters of content in hex form beside this request's other values";
-    }
-    return text;
 }
 
 // httplib's default sets SO_REUSEPORT, with which a second server shares a port that one already
@@ -92,14 +51,57 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
+// The descriptors this process has open: those it was started with count as much as its own.
+std::size_t OpenDescriptors(rlim_t limit) {
+    if (DIR* const listing = ::opendir("/proc/self/fd")) {
+        std::size_t entries = 0;
+        while (const dirent* const entry = ::readdir(listing)) {
+            entries += entry->d_name[0] != '.' ? 1U : 0U;
+        }
+        ::closedir(listing);
+        return entries - 1; // the listing's own
+    }
+    std::size_t open = 0;
+    for (rlim_t fd = 0; fd < limit; ++fd) {
+        open += ::fcntl(static_cast<int>(fd), F_GETFD) != -1 ? 1U : 0U;
+    }
+    return open;
+}
+
+// Room for connections in the descriptors still free, less one for the newcomer that is taken
+// in before another is closed to make room for it.
 std::size_t ConnectionRoom() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return MostConnections;
     }
-    return limit.rlim_cur > ReservedDescriptors
-               ? std::min<std::size_t>(MostConnections, limit.rlim_cur - ReservedDescriptors)
-               : 1;
+    const std::size_t open = OpenDescriptors(std::min<rlim_t>(limit.rlim_cur, MostConnections));
+    const std::size_t free = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
+    return std::min(MostConnections, free > 0 ? free - 1 : 0);
+}
+
+int OpenSpare() {
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// Errors of the connection that accept() hands on rather than of the listener (see accept(2)):
+// the next connection in the queue may do fine.
+bool IsConnectionError(int error) {
+    switch (error) {
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+        return true;
+    default:
+        return false;
+    }
 }
 
 using SocketName = int (*)(int, sockaddr*, socklen_t*);
@@ -121,13 +123,13 @@ void NameOf(int fd, SocketName name, std::string& ip, int& port) {
 // than holding up everyone else's.
 class ArrivedRequest : public httplib::Stream {
 public:
-    ArrivedRequest(int fd, std::string_view request) : fd_(fd), unread_(request) {}
+    ArrivedRequest(int fd, std::string request) : fd_(fd), request_(std::move(request)) {}
 
-    bool is_readable() const override { return !unread_.empty(); }
+    bool is_readable() const override { return unread_ < request_.size(); }
     bool is_writable() const override { return true; }
     ssize_t read(char* ptr, size_t size) override {
-        const std::size_t count = unread_.copy(ptr, size);
-        unread_.remove_prefix(count);
+        const std::size_t count = request_.copy(ptr, size, unread_);
+        unread_ += count;
         return static_cast<ssize_t>(count);
     }
     ssize_t write(const char* ptr, size_t size) override {
@@ -143,50 +145,79 @@ public:
 
 private:
     int fd_;
-    std::string_view unread_;
+    std::string request_;
+    std::size_t unread_ = 0;
 };
 
 enum class Arrival { Partial, Whole, Broken };
 
-bool HeadIsWhole(const std::string& received, std::size_t before) {
-    const std::size_t from = before < EndOfHead.size() ? 0 : before - (EndOfHead.size() - 1);
-    return received.find(EndOfHead, from) != std::string::npos || received.size() >= HeadLimit;
-}
-
 // Takes in what the client has sent so far, never waiting for more.
-Arrival ReadAvailable(int fd, std::string& received) {
+Arrival ReadAvailable(int fd, HeadReader& head) {
     std::array<char, 4096> buffer{};
     for (;;) {
-        const std::size_t before = received.size();
-        const ssize_t got =
-            ::recv(fd, buffer.data(), std::min(buffer.size(), HeadLimit - before), 0);
+        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (got > 0) {
-            received.append(buffer.data(), static_cast<std::size_t>(got));
-            if (HeadIsWhole(received, before)) {
+            if (head.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
                 return Arrival::Whole;
             }
         } else if (got == 0) {
             // The client has sent all it will: a whole request followed at once by a half-close
             // is answered like any other.
-            return received.empty() ? Arrival::Broken : Arrival::Whole;
+            return head.empty() ? Arrival::Broken : Arrival::Whole;
         } else if (errno != EINTR) {
             return errno == EAGAIN || errno == EWOULDBLOCK ? Arrival::Partial : Arrival::Broken;
         }
     }
 }
 
-} // namespace
-
-void SandboxServer::Answerer::answer(httplib::Stream& stream, std::string_view request) {
-    request_ = request;
-    bool closed = false;
-    process_request(stream, true, closed, nullptr);
-    request_ = {};
+// The head as httplib reads it: its own request line is kept within httplib's limit, which
+// counts the line end, by leaving the target out; answer() hands the target over itself.
+std::string HeadForHttplib(const RequestHead& head) {
+    if (head.refusal) {
+        return "GET / HTTP/1.1\r\n\r\n";
+    }
+    return head.method + " / " + head.version + "\r\n" + head.fields + "\r\n";
 }
 
-SandboxServer::SandboxServer(SandboxGateway& gateway) : room_(ConnectionRoom()) {
-    if (::pipe2(wake_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-        throw std::system_error(LastError(), "cannot make the sandbox's wake-up pipe");
+bool Watch(int poller, int fd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    return ::epoll_ctl(poller, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+void SetWatchedEvents(int poller, int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.fd = fd;
+    ::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &event);
+}
+
+} // namespace
+
+void SandboxServer::Answerer::answer(httplib::Stream& stream, const RequestHead& head) {
+    head_ = &head;
+    bool closed = false;
+    process_request(stream, true, closed, [&head](httplib::Request& request) {
+        request.target = head.target;
+        request.path = httplib::detail::decode_url(head.path, false);
+        request.params.clear();
+        httplib::detail::parse_query_text(head.query, request.params);
+    });
+    head_ = nullptr;
+}
+
+SandboxServer::SandboxServer(SandboxGateway& gateway)
+    : poller_(::epoll_create1(EPOLL_CLOEXEC)), spare_(OpenSpare()) {
+    if (poller_ < 0 || ::pipe2(wake_.data(), O_CLOEXEC | O_NONBLOCK) != 0 ||
+        !Watch(poller_, wake_[0])) {
+        const std::error_code error = LastError();
+        for (const int fd : {poller_, spare_, wake_[0], wake_[1]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        throw std::system_error(error, "cannot set up the sandbox's wake-up");
     }
     const auto route = [this, &gateway](const char* path, Function function) {
         http_.Get(path, [&gateway, function](const httplib::Request& request,
@@ -198,16 +229,22 @@ SandboxServer::SandboxServer(SandboxGateway& gateway) : room_(ConnectionRoom()) 
     route("/zibweb/f_getsmsdstatus.aspx", &SandboxGateway::smsdStatus);
     route("/zibweb/f_getusercredit.aspx", &SandboxGateway::userCredit);
     route("/zibweb/f_getserverqueue.aspx", &SandboxGateway::serverQueue);
-    // httplib answers unknown paths, wrong methods and oversized requests with an empty body.
+    // Heads the sandbox turns down itself, such as over-long ones, are answered before routing.
+    http_.set_pre_routing_handler([this](const httplib::Request&, httplib::Response& response) {
+        const RequestHead* head = http_.head();
+        if (head == nullptr || !head->refusal) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        Send({head->refusal->status, head->refusal->text}, response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // httplib answers unknown paths, wrong methods and malformed requests with an empty body.
     http_.set_error_handler(httplib::Server::HandlerWithResponse(
-        [this](const httplib::Request&, httplib::Response& response) {
+        [](const httplib::Request&, httplib::Response& response) {
             if (!response.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
-            const int status = response.status;
-            Send({status, status == UriTooLong ? RequestTooLongText(http_.request())
-                                               : "error: HTTP " + std::to_string(status)},
-                 response);
+            Send({response.status, HttpErrorText(response.status)}, response);
             return httplib::Server::HandlerResponse::Handled;
         }));
     http_.set_exception_handler(
@@ -217,10 +254,10 @@ SandboxServer::SandboxServer(SandboxGateway& gateway) : room_(ConnectionRoom()) 
 }
 
 SandboxServer::~SandboxServer() {
-    while (!pending_.empty()) {
-        drop(pending_.begin());
+    while (!byFd_.empty()) {
+        drop(byFd_.begin()->second);
     }
-    for (const int fd : {listener_, wake_[0], wake_[1]}) {
+    for (const int fd : {listener_, wake_[0], wake_[1], poller_, spare_}) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -240,13 +277,15 @@ std::error_code SandboxServer::bind(int port) {
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(fd, SOMAXCONN) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        !Watch(poller_, fd)) {
         const std::error_code error = LastError();
         ::close(fd);
         return error;
     }
     listener_ = fd;
     port_ = ntohs(address.sin_port);
+    room_ = ConnectionRoom();
     return {};
 }
 
@@ -254,31 +293,31 @@ bool SandboxServer::listen() {
     if (listener_ < 0) {
         return false;
     }
-    std::vector<pollfd> polled;
-    std::vector<PendingList::iterator> connections;
+    std::array<epoll_event, MostEvents> events{};
     for (;;) {
-        polled = {pollfd{wake_[0], POLLIN, 0}, pollfd{listener_, POLLIN, 0}};
-        connections.clear();
-        for (auto connection = pending_.begin(); connection != pending_.end(); ++connection) {
-            polled.push_back(pollfd{connection->fd, POLLIN, 0});
-            connections.push_back(connection);
+        int timeout = -1;
+        if (acceptingPausedUntil_) {
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+                std::chrono::ceil<std::chrono::milliseconds>(*acceptingPausedUntil_ -
+                                                             std::chrono::steady_clock::now())
+                    .count(),
+                0));
         }
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const int ready = ::epoll_wait(poller_, events.data(), MostEvents, timeout);
+        if (ready < 0 && errno != EINTR) {
             return false;
         }
-        if (polled[0].revents != 0) {
-            return true;
-        }
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            if (polled[i + 2].revents != 0) {
-                serve(connections[i]);
+        resumeAcceptingWhenDue();
+        for (int i = 0; i < ready; ++i) {
+            const int fd = events[static_cast<std::size_t>(i)].data.fd;
+            if (fd == wake_[0]) {
+                return true;
             }
-        }
-        if (polled[1].revents != 0) {
-            acceptWaiting();
+            if (fd == listener_) {
+                acceptWaiting();
+            } else {
+                serve(fd);
+            }
         }
     }
 }
@@ -290,25 +329,105 @@ void SandboxServer::stop() {
 }
 
 void SandboxServer::acceptWaiting() {
-    for (;;) {
+    for (int taken = 0; taken < AcceptBatch; ++taken) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
-            if (pending_.size() >= room_) {
-                drop(pending_.begin());
+            admit(fd);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return;
+        } else if (errno == EMFILE || errno == ENFILE) {
+            if (!freeDescriptor()) {
+                pauseAccepting();
+                return;
             }
-            pending_.push_back(Pending{fd, {}});
-        } else if (errno != EINTR && errno != ECONNABORTED) {
+        } else if (!IsConnectionError(errno)) {
+            pauseAccepting();
             return;
         }
     }
 }
 
-void SandboxServer::serve(PendingList::iterator connection) {
-    switch (ReadAvailable(connection->fd, connection->received)) {
+// Out of descriptors, though the room said otherwise (something else in the process took some):
+// the room shrinks to what is open less one, and a connection goes for the one waiting; with
+// none open, the spare descriptor takes the waiting one in to close it. False when neither can.
+bool SandboxServer::freeDescriptor() {
+    if (open() > 0) {
+        room_ = open() - 1;
+        drop(victim());
+        return true;
+    }
+    if (spare_ < 0) {
+        spare_ = OpenSpare();
+        return false;
+    }
+    ::close(spare_);
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    spare_ = OpenSpare();
+    return true;
+}
+
+void SandboxServer::pauseAccepting() {
+    SetWatchedEvents(poller_, listener_, 0);
+    acceptingPausedUntil_ = std::chrono::steady_clock::now() + AcceptRest;
+}
+
+void SandboxServer::resumeAcceptingWhenDue() {
+    if (acceptingPausedUntil_ && std::chrono::steady_clock::now() >= *acceptingPausedUntil_) {
+        SetWatchedEvents(poller_, listener_, EPOLLIN);
+        acceptingPausedUntil_.reset();
+    }
+}
+
+// A request that came with its connection is answered at once and takes no room.
+void SandboxServer::admit(int fd) {
+    HeadReader head;
+    switch (ReadAvailable(fd, head)) {
+    case Arrival::Whole:
+        answer(fd, head);
+        ::close(fd);
+        return;
+    case Arrival::Broken:
+        ::close(fd);
+        return;
+    case Arrival::Partial:
+        break;
+    }
+    if (open() >= room_) {
+        if (open() == 0) {
+            ::close(fd);
+            return;
+        }
+        drop(victim());
+    }
+    if (!Watch(poller_, fd)) {
+        ::close(fd);
+        return;
+    }
+    Connections& list = head.empty() ? silent_ : talking_;
+    byFd_[fd] = list.insert(list.end(), Connection{fd, std::move(head)});
+}
+
+void SandboxServer::serve(int fd) {
+    const auto found = byFd_.find(fd);
+    if (found == byFd_.end()) {
+        return;
+    }
+    const Connections::iterator connection = found->second;
+    Connections& before = listOf(*connection);
+    const std::size_t taken = connection->head.taken();
+    const Arrival arrival = ReadAvailable(fd, connection->head);
+    if (connection->head.taken() != taken) {
+        talking_.splice(talking_.end(), before, connection);
+    }
+    switch (arrival) {
     case Arrival::Partial:
         break;
     case Arrival::Whole:
-        answer(connection);
+        answer(fd, connection->head);
+        drop(connection);
         break;
     case Arrival::Broken:
         drop(connection);
@@ -316,15 +435,25 @@ void SandboxServer::serve(PendingList::iterator connection) {
     }
 }
 
-void SandboxServer::answer(PendingList::iterator connection) {
-    ArrivedRequest stream(connection->fd, connection->received);
-    http_.answer(stream, connection->received);
-    drop(connection);
+SandboxServer::Connections& SandboxServer::listOf(const Connection& connection) {
+    return connection.head.empty() ? silent_ : talking_;
 }
 
-void SandboxServer::drop(PendingList::iterator connection) {
-    ::close(connection->fd);
-    pending_.erase(connection);
+SandboxServer::Connections::iterator SandboxServer::victim() {
+    return silent_.empty() ? talking_.begin() : silent_.begin();
+}
+
+void SandboxServer::answer(int fd, const HeadReader& reader) {
+    const RequestHead head = reader.head();
+    ArrivedRequest stream(fd, HeadForHttplib(head));
+    http_.answer(stream, head);
+}
+
+void SandboxServer::drop(Connections::iterator connection) {
+    const int fd = connection->fd;
+    listOf(*connection).erase(connection);
+    byFd_.erase(fd);
+    ::close(fd);
 }
 
 } // namespace sandbox

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "sandbox/request_head.h"
 #include "sandbox/sandbox_gateway.h"
 
 #include <httplib.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 namespace sandbox {
 
@@ -21,7 +24,9 @@ inline constexpr const char* LoopbackHost = "127.0.0.1";
 // One thread reads every connection as its bytes come and waits on none: a request is answered
 // once its head has arrived whole, or once its client has sent all it will. Clients that trickle
 // a request or sit idle hold nothing but their own connection, so an honest request never waits
-// behind them; when more connections are open than the sandbox keeps, the oldest goes.
+// behind them. It keeps as many connections open as it has descriptors free for; when it must
+// close one to let another in, it closes one that has sent nothing first, the oldest of them,
+// and else the one it has heard from longest ago, never the newcomer while there is another.
 class SandboxServer {
 public:
     explicit SandboxServer(SandboxGateway& gateway);
@@ -32,6 +37,8 @@ public:
     // Binds to the port, or to a free one when port is 0; the system's reason when it cannot.
     std::error_code bind(int port);
     int port() const { return port_; }
+    // The connections it keeps open at most, from the descriptors free once it is bound.
+    std::size_t room() const { return room_; }
 
     // Answers requests until stop(); false when the server could not run.
     bool listen();
@@ -42,31 +49,45 @@ private:
     // httplib's routing and replies, fed one request at a time that has already arrived.
     class Answerer : public httplib::Server {
     public:
-        void answer(httplib::Stream& stream, std::string_view request);
-        // The request being answered, for the error handler.
-        std::string_view request() const { return request_; }
+        void answer(httplib::Stream& stream, const RequestHead& head);
+        // The head being answered, for the refusal handler.
+        const RequestHead* head() const { return head_; }
 
     private:
-        std::string_view request_;
+        const RequestHead* head_ = nullptr;
     };
 
-    struct Pending {
+    struct Connection {
         int fd;
-        std::string received;
+        HeadReader head;
     };
-    using PendingList = std::list<Pending>; // oldest first
+    using Connections = std::list<Connection>;
 
     void acceptWaiting();
-    void serve(PendingList::iterator connection);
-    void drop(PendingList::iterator connection);
-    void answer(PendingList::iterator connection);
+    bool freeDescriptor();
+    void pauseAccepting();
+    void resumeAcceptingWhenDue();
+    void admit(int fd);
+    void serve(int fd);
+    Connections& listOf(const Connection& connection);
+    Connections::iterator victim();
+    void drop(Connections::iterator connection);
+    void answer(int fd, const HeadReader& head);
+    std::size_t open() const { return byFd_.size(); }
 
     Answerer http_;
     int listener_ = -1;
     int port_ = 0;
     std::array<int, 2> wake_{-1, -1}; // stop() writes, listen() reads
-    std::size_t room_;
-    PendingList pending_;
+    int poller_ = -1;
+    // Held for a connection the sandbox has no descriptor for: freed, it takes that connection
+    // in to close it, so that it never waits in the queue with the listener ready for ever.
+    int spare_ = -1;
+    std::size_t room_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> acceptingPausedUntil_;
+    Connections silent_;  // nothing received yet; oldest first
+    Connections talking_; // part of a head received; the one heard from longest ago first
+    std::unordered_map<int, Connections::iterator> byFd_;
 };
 
 } // namespace sandbox
