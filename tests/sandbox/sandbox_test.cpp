@@ -1,4 +1,5 @@
 #include "running_sandbox.h"
+#include "sandbox_program.h"
 
 #include "gateway/gateway_client.h"
 #include "gateway/http_get.h"
@@ -304,13 +305,15 @@ std::optional<std::size_t> NamedRoom(const gateway::GatewayResult& reply) {
 struct LongMessageRow {
     std::string name;
     std::u16string recipients;
+    std::size_t characters; // of the message that does not fit, each four hex digits
 };
 
 class SandboxLongMessage : public testing::TestWithParam<LongMessageRow> {};
 
 TEST_P(SandboxLongMessage, NamesHowMuchHexContentFitsBesideTheOtherValues) {
     const RunningSandbox sandbox;
-    const gateway::GatewayResult refusal = SendAsHex(5000, GetParam().recipients)(sandbox);
+    const gateway::GatewayResult refusal =
+        SendAsHex(GetParam().characters, GetParam().recipients)(sandbox);
     const std::optional<std::size_t> room = NamedRoom(refusal);
     ASSERT_TRUE(room) << testing::PrintToString(refusal);
     EXPECT_EQ(SendAsHex(*room + 1, GetParam().recipients)(sandbox), refusal);
@@ -319,11 +322,16 @@ TEST_P(SandboxLongMessage, NamesHowMuchHexContentFitsBesideTheOtherValues) {
     EXPECT_TRUE(fits->starts_with(u"smsdid 120000: sent, ")) << testing::PrintToString(fits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SandboxLongMessage,
-                         testing::Values(LongMessageRow{"TwoRecipients",
-                                                        std::u16string(PastedRecipients)},
-                                         LongMessageRow{"FourRecipients", Recipients(4)}),
-                         testsupport::CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxLongMessage,
+    testing::Values(LongMessageRow{"TwoRecipients", std::u16string(PastedRecipients), 5000},
+                    LongMessageRow{"FourRecipients", Recipients(4), 5000},
+                    // A request head of more than 64 KiB.
+                    LongMessageRow{"TwoRecipientsHeadOver64KiB", std::u16string(PastedRecipients),
+                                   20000},
+                    // The longest content the client encodes.
+                    LongMessageRow{"LongestContentTheClientSends", Recipients(4), 32767}),
+    testsupport::CaseName{});
 
 TEST(SandboxOverlongRequest, WithoutContentNamesTheLimitAlone) {
     const RunningSandbox sandbox;
@@ -375,6 +383,81 @@ INSTANTIATE_TEST_SUITE_P(
             "/zibweb/f_sendsms.aspx?username=demo&password=demo&content=" + std::string(9000, '0') +
                 "&langeng=0&recipient=85299887766&dos=now&senderid=quillmere",
             414}),
+    testsupport::CaseName{});
+
+// A request written out by hand as a client might send it, and the reply it gets: its status
+// line and its body.
+struct RequestFormRow {
+    std::string name;
+    std::string request;
+    std::string statusLine;
+    std::string body;
+};
+
+class SandboxRequestForms : public testing::TestWithParam<RequestFormRow> {};
+
+TEST_P(SandboxRequestForms, AnswersAsHttpAsks) {
+    const RunningSandbox sandbox;
+    sandboxtest::Connection connection(sandbox.port());
+    connection.send(GetParam().request);
+    const std::optional<std::string> reply =
+        connection.receiveAll(sandboxtest::Connection::Clock::now() + sandboxtest::Patience);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->starts_with(GetParam().statusLine + "\r\n")) << *reply;
+    const std::size_t bodyStart = reply->find("\r\n\r\n");
+    ASSERT_NE(bodyStart, std::string::npos) << *reply;
+    EXPECT_EQ(reply->substr(bodyStart + 4), GetParam().body);
+}
+
+const std::string CreditQuery = "/zibweb/f_getusercredit.aspx?username=demo&password=demo";
+const std::string Ok = "HTTP/1.1 200 OK";
+const std::string CreditAtStart = "credit: 100";
+
+// A credit request line of exactly the given length, line end not counted: padded with a
+// parameter the sandbox does not read.
+std::string CreditLineOf(std::size_t length) {
+    const std::string start = "GET " + CreditQuery + "&pad=";
+    const std::string end = " HTTP/1.1";
+    return start + std::string(length - start.size() - end.size(), 'a') + end;
+}
+
+RequestFormRow Answered(std::string name, std::string request, std::string body = CreditAtStart) {
+    return {std::move(name), std::move(request), Ok, std::move(body)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxRequestForms,
+    testing::Values(
+        Answered("CrLfLineEnds", "GET " + CreditQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+        Answered("BareLfLineEnds", "GET " + CreditQuery + " HTTP/1.1\nHost: 127.0.0.1\n\n"),
+        Answered("BareLfWithoutHeaderFields", "GET " + CreditQuery + " HTTP/1.1\n\n"),
+        Answered("MixedLineEnds",
+                 "GET " + CreditQuery + " HTTP/1.1\nHost: 127.0.0.1\r\nAccept: */*\n\r\n"),
+        Answered("AbsoluteFormTarget",
+                 "GET http://127.0.0.1" + CreditQuery + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+        Answered("AbsoluteFormWithAnotherHostAndPort",
+                 "GET http://gateway.example:8808" + CreditQuery +
+                     " HTTP/1.1\r\nHost: gateway.example:8808\r\n\r\n"),
+        Answered("AbsoluteFormSchemeInCapitals",
+                 "GET HTTP://127.0.0.1/zibweb/f_getserverqueue.aspx?username=demo&password=demo "
+                 "HTTP/1.1\r\n\r\n",
+                 "queue: 0 messages"),
+        Answered("AbsoluteFormHttps", "GET https://127.0.0.1" + CreditQuery + " HTTP/1.1\r\n\r\n"),
+        Answered("AbsoluteFormWithBareLf", "GET http://127.0.0.1" + CreditQuery + " HTTP/1.1\n\n"),
+        RequestFormRow{"AbsoluteFormOfAnUnknownPath",
+                       "GET http://127.0.0.1/zibweb/f_deletesms.aspx HTTP/1.1\r\n\r\n",
+                       "HTTP/1.1 404 Not Found", "error: HTTP 404"},
+        RequestFormRow{"AbsoluteFormWithoutAPath", "GET http://127.0.0.1 HTTP/1.1\r\n\r\n",
+                       "HTTP/1.1 404 Not Found", "error: HTTP 404"},
+        Answered("RequestLineOf8191", CreditLineOf(8191) + "\r\n\r\n"),
+        Answered("RequestLineOf8192", CreditLineOf(8192) + "\r\nHost: 127.0.0.1\r\n\r\n"),
+        Answered("RequestLineOf8192WithBareLf", CreditLineOf(8192) + "\n\n"),
+        RequestFormRow{"RequestLineOf8193", CreditLineOf(8193) + "\r\n\r\n",
+                       "HTTP/1.1 414 URI Too Long",
+                       "error: request too long: the sandbox reads request lines of up to 8192 "
+                       "characters"},
+        RequestFormRow{"RequestLineWithoutATarget", "GET\r\n\r\n", "HTTP/1.1 400 Bad Request",
+                       "error: HTTP 400"}),
     testsupport::CaseName{});
 
 } // namespace

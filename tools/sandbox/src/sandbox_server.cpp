@@ -23,7 +23,7 @@ constexpr const char* PlainText = "text/plain; charset=utf-8";
 
 // The connections kept open at most, and so the memory their heads take (KeptHeadLimit each);
 // fewer when fewer descriptors are free.
-constexpr std::size_t MostConnections = 4096;
+constexpr std::size_t MostConnections = 1024;
 // Connections taken from the listener's queue at one wake-up, so that a flood of them cannot
 // keep the sandbox from reading the ones it has.
 constexpr int AcceptBatch = 64;

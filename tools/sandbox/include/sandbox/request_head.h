@@ -9,8 +9,8 @@ namespace sandbox {
 
 // The longest request line the sandbox answers, its line end not counted.
 inline constexpr std::size_t RequestLineLimit = 8192;
-// The most of a head it keeps: a request line at its limit and a few header fields beside it.
-inline constexpr std::size_t KeptHeadLimit = 16 * 1024;
+// The most of a head it keeps: a request line at its limit and header fields several times as long.
+inline constexpr std::size_t KeptHeadLimit = 64 * 1024;
 // The most it reads of a head before answering, kept or not: more than the longest send the
 // window makes, so that an over-long one is read to its end and told how much would fit.
 inline constexpr std::size_t ReadHeadLimit = 1024 * 1024;
