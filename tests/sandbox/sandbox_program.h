@@ -35,6 +35,7 @@ public:
     explicit SandboxProgram(const std::vector<std::string>& command = {SandboxPath, "0"});
 
     int port() const { return port_; }
+    pid_t pid() const { return process_.pid(); }
 
 private:
     ChildProcess process_;

@@ -1,0 +1,236 @@
+// The zibsms-sandbox program at the edge of its descriptors and connections: started with few
+// descriptors free, held by idle connections, flooded by clients that connect and drop again.
+#include "sandbox_program.h"
+
+#include "case_name.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using sandboxtest::Connection;
+using sandboxtest::Patience;
+using sandboxtest::SandboxProgram;
+using std::chrono::milliseconds;
+
+// Whatever crowds the sandbox while honest requests are made, for as long as it lives.
+class Crowd {
+public:
+    virtual ~Crowd() = default;
+};
+
+// Connections that connect and send nothing.
+class IdleCrowd : public Crowd {
+public:
+    IdleCrowd(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            idle_.emplace_back(port);
+        }
+    }
+
+private:
+    std::vector<Connection> idle_;
+};
+
+// A socket to 127.0.0.1 that gives up connecting after a short while, so that a flood stops
+// promptly, and that is reset rather than closed in order when it goes.
+class FloodSocket {
+public:
+    explicit FloodSocket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        constexpr timeval ConnectLimit{0, 200'000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &ConnectLimit, sizeof ConnectLimit);
+        const linger reset{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        const sockaddr_in address = sandboxtest::LoopbackAddress(port);
+        if (fd_ >= 0) {
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~FloodSocket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FloodSocket(const FloodSocket&) = delete;
+    FloodSocket& operator=(const FloodSocket&) = delete;
+
+    bool made() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Threads that each connect again and again until they hold so many connections, then drop them
+// all with a reset and start over: at most so many rounds, and only while the crowd lives.
+class ConnectFlood : public Crowd {
+public:
+    static constexpr int HeldByEach = 300;
+    static constexpr int MostRounds = 400;
+
+    ConnectFlood(int port, int floods) {
+        for (int i = 0; i < floods; ++i) {
+            threads_.emplace_back([this, port](const std::stop_token& stop) { flood(port, stop); });
+        }
+        // Under way in earnest: every flood has held and dropped its connections once.
+        std::unique_lock lock(mutex_);
+        roundsDone_.wait_for(lock, Patience, [&] { return floodsPastFirstRound_ == floods; });
+    }
+    ~ConnectFlood() override {
+        for (std::jthread& thread : threads_) {
+            thread.request_stop();
+        }
+    }
+
+private:
+    void flood(int port, const std::stop_token& stop) {
+        for (int round = 0; round < MostRounds && !stop.stop_requested(); ++round) {
+            std::vector<std::unique_ptr<FloodSocket>> held;
+            while (held.size() < HeldByEach && !stop.stop_requested()) {
+                auto socket = std::make_unique<FloodSocket>(port);
+                if (!socket->made()) {
+                    break; // out of descriptors here: drop what is held
+                }
+                held.push_back(std::move(socket));
+            }
+            if (round == 0) {
+                const std::lock_guard lock(mutex_);
+                ++floodsPastFirstRound_;
+                roundsDone_.notify_all();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable roundsDone_;
+    int floodsPastFirstRound_ = 0;
+    std::vector<std::jthread> threads_; // stop before the state above goes
+};
+
+using MakeCrowd = std::function<std::unique_ptr<Crowd>(int port)>;
+
+MakeCrowd Idle(int count) {
+    return [count](int port) { return std::make_unique<IdleCrowd>(port, count); };
+}
+
+MakeCrowd Floods(int floods) {
+    return [floods](int port) { return std::make_unique<ConnectFlood>(port, floods); };
+}
+
+// The processor time the process has used so far.
+milliseconds ProcessorTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    std::getline(stat, fields);
+    // After "pid (name) ": state, then utime and stime as the 12th and 13th fields.
+    std::istringstream rest(fields.substr(fields.rfind(')') + 2));
+    std::string skipped;
+    for (int field = 0; field < 11; ++field) {
+        rest >> skipped;
+    }
+    long user = 0;
+    long system = 0;
+    rest >> user >> system;
+    return milliseconds{(user + system) * 1000 / ::sysconf(_SC_CLK_TCK)};
+}
+
+// The flood's connections count against this process's own descriptors.
+void RaiseOwnDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+struct LimitRow {
+    std::string name;
+    std::vector<std::string> sandboxCommand;
+    MakeCrowd crowd;
+    // How long each honest client waits between connecting and sending; while the first one
+    // waits, the crowd comes. Without a wait the crowd is there before the first connects.
+    milliseconds sendAfter;
+    int honestRequests;
+    // Whether the sandbox should sit nearly idle while the crowd holds it, as it does when it has
+    // nothing to read: no polling in a loop.
+    bool quietMeanwhile;
+};
+
+class SandboxAtItsLimits : public testing::TestWithParam<LimitRow> {};
+
+TEST_P(SandboxAtItsLimits, AnswersEveryHonestRequest) {
+    const LimitRow& row = GetParam();
+    RaiseOwnDescriptorLimit();
+    const SandboxProgram sandbox(row.sandboxCommand);
+    const bool crowdWhileWaiting = row.sendAfter > milliseconds{0};
+    std::unique_ptr<Crowd> crowd = crowdWhileWaiting ? nullptr : row.crowd(sandbox.port());
+    milliseconds slowest{0};
+    for (int i = 0; i < row.honestRequests; ++i) {
+        const auto start = Connection::Clock::now();
+        Connection honest(sandbox.port());
+        if (!crowd) {
+            crowd = row.crowd(sandbox.port());
+        }
+        std::this_thread::sleep_until(start + row.sendAfter);
+        const auto sent = Connection::Clock::now();
+        honest.send(sandboxtest::CreditRequest);
+        const std::optional<std::string> reply = honest.receiveAll(sent + Patience);
+        ASSERT_TRUE(reply) << "honest request " << i << " was not answered";
+        EXPECT_TRUE(reply->ends_with(sandboxtest::CreditReplyEnd))
+            << "honest request " << i << ": " << *reply;
+        // From connecting, as a user waits, less a wait of the client's own.
+        const auto measuredFrom = crowdWhileWaiting ? sent : start;
+        slowest = std::max(slowest, std::chrono::duration_cast<milliseconds>(
+                                        Connection::Clock::now() - measuredFrom));
+    }
+    RecordProperty("slowest_honest_answer_ms", std::to_string(slowest.count()));
+    if (row.quietMeanwhile) {
+        constexpr milliseconds Watched{1000};
+        const milliseconds before = ProcessorTime(sandbox.pid());
+        std::this_thread::sleep_for(Watched);
+        EXPECT_LT(ProcessorTime(sandbox.pid()) - before, Watched / 2);
+    }
+}
+
+const std::vector<std::string> PlainSandbox{sandboxtest::SandboxPath, "0"};
+
+// 64 descriptors, 50 of them held open from the sandbox's parent.
+const std::vector<std::string> SandboxWithFiftyDescriptorsTaken{
+    "/bin/bash", "-c",
+    "ulimit -n 64 && for i in $(seq 50); do exec {fd}</dev/null; done && exec '" +
+        sandboxtest::SandboxPath + "' 0"};
+
+const std::vector<std::string> SandboxWithFewDescriptors{
+    "/bin/sh", "-c", "ulimit -n 128 && exec '" + sandboxtest::SandboxPath + "' 0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SandboxAtItsLimits,
+    testing::Values(
+        LimitRow{"SixtyIdleWithFiftyDescriptorsTakenByItsParent", SandboxWithFiftyDescriptorsTaken,
+                 Idle(60), milliseconds{0}, 3, true},
+        LimitRow{"SixHundredIdleOpenWhileAClientWaitsToSend", PlainSandbox, Idle(600),
+                 milliseconds{500}, 1, true},
+        LimitRow{"TwoConnectFloods", PlainSandbox, Floods(2), milliseconds{0}, 20, false},
+        LimitRow{"SixConnectFloods", PlainSandbox, Floods(6), milliseconds{0}, 20, false},
+        LimitRow{"SixConnectFloodsWithFewDescriptors", SandboxWithFewDescriptors, Floods(6),
+                 milliseconds{0}, 20, false}),
+    testsupport::CaseName{});
+
+} // namespace
