@@ -40,10 +40,15 @@ public:
 // Connections that connect and send nothing.
 class IdleCrowd : public Crowd {
 public:
+    // Long enough for the system to hand over the connections it holds back from the sandbox
+    // until they send something, as it does for a second.
+    static constexpr milliseconds HandedOver{2500};
+
     IdleCrowd(int port, int count) {
         for (int i = 0; i < count; ++i) {
             idle_.emplace_back(port);
         }
+        std::this_thread::sleep_for(HandedOver);
     }
 
 private:
@@ -78,14 +83,15 @@ private:
     int fd_;
 };
 
-// Threads that each connect again and again until they hold so many connections, then drop them
-// all with a reset and start over: at most so many rounds, and only while the crowd lives.
+// Threads that each connect again and again until they hold so many connections, hold them for
+// a while, then drop them all with a reset and start over: at most so many rounds, and only
+// while the crowd lives.
 class ConnectFlood : public Crowd {
 public:
     static constexpr int HeldByEach = 300;
     static constexpr int MostRounds = 400;
 
-    ConnectFlood(int port, int floods) {
+    ConnectFlood(int port, int floods, milliseconds holdFor) : holdFor_(holdFor) {
         for (int i = 0; i < floods; ++i) {
             threads_.emplace_back([this, port](const std::stop_token& stop) { flood(port, stop); });
         }
@@ -110,16 +116,18 @@ private:
                 }
                 held.push_back(std::move(socket));
             }
+            std::unique_lock lock(mutex_);
+            roundsDone_.wait_for(lock, stop, holdFor_, [] { return false; });
             if (round == 0) {
-                const std::lock_guard lock(mutex_);
                 ++floodsPastFirstRound_;
                 roundsDone_.notify_all();
             }
         }
     }
 
+    const milliseconds holdFor_;
     std::mutex mutex_;
-    std::condition_variable roundsDone_;
+    std::condition_variable_any roundsDone_;
     int floodsPastFirstRound_ = 0;
     std::vector<std::jthread> threads_; // stop before the state above goes
 };
@@ -130,8 +138,8 @@ MakeCrowd Idle(int count) {
     return [count](int port) { return std::make_unique<IdleCrowd>(port, count); };
 }
 
-MakeCrowd Floods(int floods) {
-    return [floods](int port) { return std::make_unique<ConnectFlood>(port, floods); };
+MakeCrowd Floods(int floods, milliseconds holdFor = milliseconds{0}) {
+    return [=](int port) { return std::make_unique<ConnectFlood>(port, floods, holdFor); };
 }
 
 // The processor time the process has used so far.
@@ -160,13 +168,16 @@ void RaiseOwnDescriptorLimit() {
     }
 }
 
+// Honest requests come one at a time, this far apart, so that they meet the crowd at its work.
+constexpr milliseconds HonestSpacing{50};
+
 struct LimitRow {
     std::string name;
     std::vector<std::string> sandboxCommand;
     MakeCrowd crowd;
-    // How long each honest client waits between connecting and sending; while the first one
-    // waits, the crowd comes. Without a wait the crowd is there before the first connects.
-    milliseconds sendAfter;
+    // Whether the crowd comes while the first honest client waits to send, after connecting;
+    // else it is there before.
+    bool crowdWhileWaiting;
     int honestRequests;
     // Whether the sandbox should sit nearly idle while the crowd holds it, as it does when it has
     // nothing to read: no polling in a loop.
@@ -179,8 +190,7 @@ TEST_P(SandboxAtItsLimits, AnswersEveryHonestRequest) {
     const LimitRow& row = GetParam();
     RaiseOwnDescriptorLimit();
     const SandboxProgram sandbox(row.sandboxCommand);
-    const bool crowdWhileWaiting = row.sendAfter > milliseconds{0};
-    std::unique_ptr<Crowd> crowd = crowdWhileWaiting ? nullptr : row.crowd(sandbox.port());
+    std::unique_ptr<Crowd> crowd = row.crowdWhileWaiting ? nullptr : row.crowd(sandbox.port());
     milliseconds slowest{0};
     for (int i = 0; i < row.honestRequests; ++i) {
         const auto start = Connection::Clock::now();
@@ -188,17 +198,17 @@ TEST_P(SandboxAtItsLimits, AnswersEveryHonestRequest) {
         if (!crowd) {
             crowd = row.crowd(sandbox.port());
         }
-        std::this_thread::sleep_until(start + row.sendAfter);
         const auto sent = Connection::Clock::now();
         honest.send(sandboxtest::CreditRequest);
         const std::optional<std::string> reply = honest.receiveAll(sent + Patience);
         ASSERT_TRUE(reply) << "honest request " << i << " was not answered";
         EXPECT_TRUE(reply->ends_with(sandboxtest::CreditReplyEnd))
             << "honest request " << i << ": " << *reply;
-        // From connecting, as a user waits, less a wait of the client's own.
-        const auto measuredFrom = crowdWhileWaiting ? sent : start;
+        // From connecting, as a user waits, but for the wait while the crowd came.
+        const auto measuredFrom = i == 0 && row.crowdWhileWaiting ? sent : start;
         slowest = std::max(slowest, std::chrono::duration_cast<milliseconds>(
                                         Connection::Clock::now() - measuredFrom));
+        std::this_thread::sleep_for(HonestSpacing);
     }
     RecordProperty("slowest_honest_answer_ms", std::to_string(slowest.count()));
     if (row.quietMeanwhile) {
@@ -222,15 +232,19 @@ const std::vector<std::string> SandboxWithFewDescriptors{
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxAtItsLimits,
-    testing::Values(
-        LimitRow{"SixtyIdleWithFiftyDescriptorsTakenByItsParent", SandboxWithFiftyDescriptorsTaken,
-                 Idle(60), milliseconds{0}, 3, true},
-        LimitRow{"SixHundredIdleOpenWhileAClientWaitsToSend", PlainSandbox, Idle(600),
-                 milliseconds{500}, 1, true},
-        LimitRow{"TwoConnectFloods", PlainSandbox, Floods(2), milliseconds{0}, 20, false},
-        LimitRow{"SixConnectFloods", PlainSandbox, Floods(6), milliseconds{0}, 20, false},
-        LimitRow{"SixConnectFloodsWithFewDescriptors", SandboxWithFewDescriptors, Floods(6),
-                 milliseconds{0}, 20, false}),
+    testing::Values(LimitRow{"SixtyIdleWithFiftyDescriptorsTakenByItsParent",
+                             SandboxWithFiftyDescriptorsTaken, Idle(60), false, 3, true},
+                    LimitRow{"SixHundredIdleOpenWhileAClientWaitsToSend", PlainSandbox, Idle(600),
+                             true, 1, true},
+                    LimitRow{"TwoConnectFloods", PlainSandbox, Floods(2), false, 20, false},
+                    LimitRow{"SixConnectFloods", PlainSandbox, Floods(6), false, 20, false},
+                    LimitRow{"SixConnectFloodsWithFewDescriptors", SandboxWithFewDescriptors,
+                             Floods(6), false, 20, false},
+                    // Held until the system hands them over to the sandbox, which must then close
+                    // some to let others in.
+                    LimitRow{"SixConnectFloodsHoldingTheirConnectionsWithFewDescriptors",
+                             SandboxWithFewDescriptors, Floods(6, IdleCrowd::HandedOver), false, 20,
+                             false}),
     testsupport::CaseName{});
 
 } // namespace

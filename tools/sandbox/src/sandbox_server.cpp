@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -45,6 +46,16 @@ void Send(const Reply& reply, httplib::Response& response) {
 void RefuseSharedPorts(int socket) {
     const int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// The system holds back a connection until its first bytes come, for up to this long, so that
+// clients that connect and send nothing take none of the sandbox's descriptors meanwhile; one
+// that sends later is let in with its request already there.
+constexpr int DeferAcceptSeconds = 1;
+
+void DeferAcceptUntilData(int socket) {
+    ::setsockopt(socket, IPPROTO_TCP, TCP_DEFER_ACCEPT, &DeferAcceptSeconds,
+                 sizeof DeferAcceptSeconds);
 }
 
 std::error_code LastError() {
@@ -270,6 +281,7 @@ std::error_code SandboxServer::bind(int port) {
         return LastError();
     }
     RefuseSharedPorts(fd);
+    DeferAcceptUntilData(fd);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
