@@ -1,9 +1,12 @@
 // The zibsms-sandbox program at the edge of its descriptors and connections: started with few
 // descriptors free, held by idle connections, flooded by clients that connect and drop again.
+#include "running_sandbox.h"
 #include "sandbox_program.h"
 
 #include "case_name.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -246,5 +250,138 @@ INSTANTIATE_TEST_SUITE_P(
                              SandboxWithFewDescriptors, Floods(6, IdleCrowd::HandedOver), false, 20,
                              false}),
     testsupport::CaseName{});
+
+// The descriptors this process has open.
+int OpenDescriptors() {
+    DIR* const listing = ::opendir("/proc/self/fd");
+    int entries = 0;
+    while (const dirent* const entry = ::readdir(listing)) {
+        entries += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(listing);
+    return entries - 1; // the listing's own
+}
+
+// This process's soft limit on descriptors, lowered to leave so many free for as long as it
+// lives; then whatever descriptors are still free taken, once take() is called.
+class ScarceDescriptors {
+public:
+    explicit ScarceDescriptors(int free) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + free);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScarceDescriptors() {
+        for (const int fd : taken_) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    ScarceDescriptors(const ScarceDescriptors&) = delete;
+    ScarceDescriptors& operator=(const ScarceDescriptors&) = delete;
+
+    void take() {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            taken_.push_back(fd);
+        }
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+// A TCP socket made while a descriptor was still free, connected later.
+class MadeSocket {
+public:
+    MadeSocket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~MadeSocket() { ::close(fd_); }
+    MadeSocket(const MadeSocket&) = delete;
+    MadeSocket& operator=(const MadeSocket&) = delete;
+
+    void connectAndSend(int port, std::string_view text) {
+        const sockaddr_in address = sandboxtest::LoopbackAddress(port);
+        ASSERT_EQ(::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+
+    // What came before the sandbox closed the connection; nothing when it left it open.
+    std::optional<std::string> reply() {
+        const timeval limit{std::chrono::seconds{Patience}.count(), 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        std::string received;
+        std::array<char, 4096> buffer{};
+        for (;;) {
+            const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+            if (got == 0 || (got < 0 && errno == ECONNRESET)) {
+                return received;
+            }
+            if (got < 0) {
+                return std::nullopt;
+            }
+            received.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+milliseconds ProcessorTimeHere() {
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return std::chrono::duration_cast<milliseconds>(std::chrono::seconds{used.tv_sec} +
+                                                    std::chrono::nanoseconds{used.tv_nsec});
+}
+
+struct OutOfDescriptorsRow {
+    std::string name;
+    int partialRequests; // open when the descriptors run out, the first of them sent first
+    bool honestAnswered; // else closed unanswered, there being nothing to close for it
+};
+
+class SandboxOutOfDescriptors : public testing::TestWithParam<OutOfDescriptorsRow> {};
+
+// The room the sandbox reckoned with goes when something else in its process takes the
+// descriptors: a request that then comes is answered in the place of a connection closed for
+// it, or else closed itself, and the sandbox goes on without polling in a loop.
+TEST_P(SandboxOutOfDescriptors, MakesRoomOrClosesWhatItCannotTake) {
+    constexpr int Free = 32;
+    ScarceDescriptors descriptors(Free);
+    const sandboxtest::RunningSandbox sandbox;
+    std::vector<std::unique_ptr<MadeSocket>> partial;
+    const int beforePartial = OpenDescriptors();
+    for (int i = 0; i < GetParam().partialRequests; ++i) {
+        partial.push_back(std::make_unique<MadeSocket>());
+        partial.back()->connectAndSend(sandbox.port(), "G");
+    }
+    // Each taken in by the sandbox: a descriptor of its own beside the client's.
+    const auto deadline = Connection::Clock::now() + Patience;
+    while (OpenDescriptors() < beforePartial + 2 * GetParam().partialRequests &&
+           Connection::Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds{10});
+    }
+    MadeSocket honest;
+    descriptors.take();
+    honest.connectAndSend(sandbox.port(), sandboxtest::CreditRequest);
+    const std::optional<std::string> reply = honest.reply();
+    ASSERT_TRUE(reply) << "left waiting";
+    if (GetParam().honestAnswered) {
+        EXPECT_TRUE(reply->ends_with(sandboxtest::CreditReplyEnd)) << *reply;
+        EXPECT_EQ(partial.front()->reply(), "") << "the partial request sent first stays open";
+    } else {
+        EXPECT_EQ(*reply, "");
+    }
+    constexpr milliseconds Watched{500};
+    const milliseconds before = ProcessorTimeHere();
+    std::this_thread::sleep_for(Watched);
+    EXPECT_LT(ProcessorTimeHere() - before, Watched / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SandboxOutOfDescriptors,
+                         testing::Values(OutOfDescriptorsRow{"WithPartialRequestsOpen", 3, true},
+                                         OutOfDescriptorsRow{"WithNothingOpen", 0, false}),
+                         testsupport::CaseName{});
 
 } // namespace
