@@ -79,8 +79,12 @@ std::size_t OpenDescriptors(rlim_t limit) {
     return open;
 }
 
-// Room for connections in the descriptors still free, less one for the newcomer that is taken
-// in before another is closed to make room for it.
+// Left free for what the libraries open as they work: the character converter's tables and the
+// sanitizers' checks, for two.
+constexpr std::size_t LibraryDescriptors = 4;
+
+// Room for connections in the descriptors still free, less those for the libraries and one for
+// the newcomer that is taken in before another is closed to make room for it.
 std::size_t ConnectionRoom() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -88,7 +92,8 @@ std::size_t ConnectionRoom() {
     }
     const std::size_t open = OpenDescriptors(std::min<rlim_t>(limit.rlim_cur, MostConnections));
     const std::size_t free = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
-    return std::min(MostConnections, free > 0 ? free - 1 : 0);
+    const std::size_t unusable = LibraryDescriptors + 1;
+    return std::min(MostConnections, free > unusable ? free - unusable : 0);
 }
 
 int OpenSpare() {
