@@ -231,7 +231,7 @@ const std::vector<std::string> SandboxWithFiftyDescriptorsTaken{
     "ulimit -n 64 && for i in $(seq 50); do exec {fd}</dev/null; done && exec '" +
         sandboxtest::SandboxPath + "' 0"};
 
-const std::vector<std::string> SandboxWithFewDescriptors{
+const std::vector<std::string> SandboxWith128Descriptors{
     "/bin/sh", "-c", "ulimit -n 128 && exec '" + sandboxtest::SandboxPath + "' 0"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,12 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                              true, 1, true},
                     LimitRow{"TwoConnectFloods", PlainSandbox, Floods(2), false, 20, false},
                     LimitRow{"SixConnectFloods", PlainSandbox, Floods(6), false, 20, false},
-                    LimitRow{"SixConnectFloodsWithFewDescriptors", SandboxWithFewDescriptors,
+                    LimitRow{"SixConnectFloodsWithFewDescriptors", SandboxWith128Descriptors,
                              Floods(6), false, 20, false},
                     // Held until the system hands them over to the sandbox, which must then close
                     // some to let others in.
                     LimitRow{"SixConnectFloodsHoldingTheirConnectionsWithFewDescriptors",
-                             SandboxWithFewDescriptors, Floods(6, IdleCrowd::HandedOver), false, 20,
+                             SandboxWith128Descriptors, Floods(6, IdleCrowd::HandedOver), false, 20,
                              false}),
     testsupport::CaseName{});
 

@@ -130,7 +130,7 @@ const Trickle HeaderLines{"GET /zibweb/f_getusercredit.aspx HTTP/1.1\r\n", "X-Sl
 const Trickle Bytes{"G", "G", std::chrono::milliseconds{1500}};
 const Trickle Nothing{"", "", std::chrono::milliseconds{1500}};
 
-// 64 descriptors: the sandbox then keeps 48 connections open at most.
+// 64 descriptors: the sandbox then keeps 51 connections open at most.
 const std::vector<std::string> SandboxWithFewDescriptors{
     "/bin/sh", "-c", "ulimit -n 64 && exec '" + sandboxtest::SandboxPath + "' 0"};
 

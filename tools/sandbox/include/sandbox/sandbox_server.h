@@ -37,8 +37,6 @@ public:
     // Binds to the port, or to a free one when port is 0; the system's reason when it cannot.
     std::error_code bind(int port);
     int port() const { return port_; }
-    // The connections it keeps open at most, from the descriptors free once it is bound.
-    std::size_t room() const { return room_; }
 
     // Answers requests until stop(); false when the server could not run.
     bool listen();
