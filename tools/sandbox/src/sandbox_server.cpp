@@ -90,7 +90,7 @@ std::size_t ConnectionRoom() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return MostConnections;
     }
-    const std::size_t open = OpenDescriptors(std::min<rlim_t>(limit.rlim_cur, MostConnections));
+    const std::size_t open = OpenDescriptors(limit.rlim_cur);
     const std::size_t free = limit.rlim_cur > open ? limit.rlim_cur - open : 0;
     const std::size_t unusable = LibraryDescriptors + 1;
     return std::min(MostConnections, free > unusable ? free - unusable : 0);
@@ -186,8 +186,9 @@ Arrival ReadAvailable(int fd, HeadReader& head) {
     }
 }
 
-// The head as httplib reads it: its own request line is kept within httplib's limit, which
-// counts the line end, by leaving the target out; answer() hands the target over itself.
+// The head as httplib reads it: its request line is kept within httplib's own limit, which
+// counts the line end, by leaving the target out; answer() hands the target over itself. A
+// refused head becomes the plainest request, for httplib to reach the handler that refuses it.
 std::string HeadForHttplib(const RequestHead& head) {
     if (head.refusal) {
         return "GET / HTTP/1.1\r\n\r\n";
@@ -207,6 +208,16 @@ void SetWatchedEvents(int poller, int fd, std::uint32_t events) {
     event.events = events;
     event.data.fd = fd;
     ::epoll_ctl(poller, EPOLL_CTL_MOD, fd, &event);
+}
+
+// What epoll_wait() waits at most, in milliseconds: until the moment, if any, else for ever.
+int WaitLimit(const std::optional<std::chrono::steady_clock::time_point>& until) {
+    if (!until) {
+        return -1;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*until - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 } // namespace
@@ -312,15 +323,8 @@ bool SandboxServer::listen() {
     }
     std::array<epoll_event, MostEvents> events{};
     for (;;) {
-        int timeout = -1;
-        if (acceptingPausedUntil_) {
-            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-                std::chrono::ceil<std::chrono::milliseconds>(*acceptingPausedUntil_ -
-                                                             std::chrono::steady_clock::now())
-                    .count(),
-                0));
-        }
-        const int ready = ::epoll_wait(poller_, events.data(), MostEvents, timeout);
+        const int ready =
+            ::epoll_wait(poller_, events.data(), MostEvents, WaitLimit(acceptingPausedUntil_));
         if (ready < 0 && errno != EINTR) {
             return false;
         }
@@ -423,8 +427,9 @@ void SandboxServer::admit(int fd) {
         ::close(fd);
         return;
     }
-    Connections& list = head.empty() ? silent_ : talking_;
-    byFd_[fd] = list.insert(list.end(), Connection{fd, std::move(head)});
+    Connection connection{fd, std::move(head)};
+    Connections& list = listOf(connection);
+    byFd_[fd] = list.insert(list.end(), std::move(connection));
 }
 
 void SandboxServer::serve(int fd) {
