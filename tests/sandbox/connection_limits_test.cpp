@@ -251,6 +251,48 @@ INSTANTIATE_TEST_SUITE_P(
                              false}),
     testsupport::CaseName{});
 
+struct UnderWayRow {
+    std::string name;
+    std::vector<std::string> sandboxCommand;
+    int underWay; // requests whose request line has come, the rest of the head not yet
+    int idle;     // connections that then come and send nothing, more than it has room for
+};
+
+class SandboxWithRequestsUnderWay : public testing::TestWithParam<UnderWayRow> {};
+
+// Room for the idle newcomers comes from connections that have sent nothing, not from requests
+// that are coming in, however long ago they started.
+TEST_P(SandboxWithRequestsUnderWay, ClosesIdleConnectionsFirst) {
+    const UnderWayRow& row = GetParam();
+    const SandboxProgram sandbox(row.sandboxCommand);
+    std::vector<Connection> underWay;
+    for (int i = 0; i < row.underWay; ++i) {
+        underWay.emplace_back(sandbox.port());
+        underWay.back().send(
+            "GET /zibweb/f_getusercredit.aspx?username=demo&password=demo HTTP/1.1\r\n");
+    }
+    const IdleCrowd idle(sandbox.port(), row.idle);
+    for (int i = 0; i < row.underWay; ++i) {
+        underWay[static_cast<std::size_t>(i)].send("Host: 127.0.0.1\r\n\r\n");
+        const std::optional<std::string> reply =
+            underWay[static_cast<std::size_t>(i)].receiveAll(Connection::Clock::now() + Patience);
+        ASSERT_TRUE(reply) << "request " << i << " was not answered";
+        EXPECT_TRUE(reply->ends_with(sandboxtest::CreditReplyEnd))
+            << "request " << i << ": " << *reply;
+    }
+}
+
+// 64 descriptors: room for some 50 connections.
+const std::vector<std::string> SandboxWith64Descriptors{
+    "/bin/sh", "-c", "ulimit -n 64 && exec '" + sandboxtest::SandboxPath + "' 0"};
+
+INSTANTIATE_TEST_SUITE_P(Table, SandboxWithRequestsUnderWay,
+                         testing::Values(UnderWayRow{"TenUnderWayAndAHundredIdle",
+                                                     SandboxWith64Descriptors, 10, 100},
+                                         UnderWayRow{"FortyUnderWayAndTwoHundredIdle",
+                                                     SandboxWith64Descriptors, 40, 200}),
+                         testsupport::CaseName{});
+
 // The descriptors this process has open.
 int OpenDescriptors() {
     DIR* const listing = ::opendir("/proc/self/fd");
