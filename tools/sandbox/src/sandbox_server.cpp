@@ -374,7 +374,7 @@ void SandboxServer::acceptWaiting() {
 bool SandboxServer::freeDescriptor() {
     if (open() > 0) {
         room_ = open() - 1;
-        drop(victim());
+        makeRoom();
         return true;
     }
     if (spare_ < 0) {
@@ -421,7 +421,7 @@ void SandboxServer::admit(int fd) {
             ::close(fd);
             return;
         }
-        drop(victim());
+        makeRoom();
     }
     if (!Watch(poller_, fd)) {
         ::close(fd);
@@ -461,8 +461,23 @@ SandboxServer::Connections& SandboxServer::listOf(const Connection& connection) 
     return connection.head.empty() ? silent_ : talking_;
 }
 
-SandboxServer::Connections::iterator SandboxServer::victim() {
-    return silent_.empty() ? talking_.begin() : silent_.begin();
+// Closes one connection, or sees one end: the oldest that has sent nothing, read once more first,
+// for its request may have come since the last look and it is then no longer idle; else the one
+// heard from longest ago.
+void SandboxServer::makeRoom() {
+    while (!silent_.empty()) {
+        const int oldest = silent_.front().fd;
+        serve(oldest);
+        const auto left = byFd_.find(oldest);
+        if (left == byFd_.end()) {
+            return; // answered, or gone
+        }
+        if (left->second->head.empty()) {
+            drop(left->second);
+            return;
+        }
+    }
+    drop(talking_.begin());
 }
 
 void SandboxServer::answer(int fd, const HeadReader& reader) {

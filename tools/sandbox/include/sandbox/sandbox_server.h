@@ -68,7 +68,7 @@ private:
     void admit(int fd);
     void serve(int fd);
     Connections& listOf(const Connection& connection);
-    Connections::iterator victim();
+    void makeRoom();
     void drop(Connections::iterator connection);
     void answer(int fd, const HeadReader& head);
     std::size_t open() const { return byFd_.size(); }
