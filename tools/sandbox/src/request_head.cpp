@@ -48,7 +48,7 @@ std::string_view NextLine(std::string_view text, std::size_t& at) {
 
 RequestHead Refused(int status, std::string text) {
     RequestHead head;
-    head.refusal = HeadRefusal{status, std::move(text)};
+    head.refusal = Reply{status, std::move(text)};
     return head;
 }
 

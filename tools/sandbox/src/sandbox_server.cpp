@@ -262,7 +262,7 @@ SandboxServer::SandboxServer(SandboxGateway& gateway)
         if (head == nullptr || !head->refusal) {
             return httplib::Server::HandlerResponse::Unhandled;
         }
-        Send({head->refusal->status, head->refusal->text}, response);
+        Send(*head->refusal, response);
         return httplib::Server::HandlerResponse::Handled;
     });
     // httplib answers unknown paths, wrong methods and malformed requests with an empty body.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sandbox/sandbox_gateway.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,23 +13,18 @@ namespace sandbox {
 inline constexpr std::size_t RequestLineLimit = 8192;
 // The most of a head it keeps: a request line at its limit and header fields several times as long.
 inline constexpr std::size_t KeptHeadLimit = 64 * 1024;
-// The most it reads of a head before answering, kept or not: more than the longest send the
-// window makes, so that an over-long one is read to its end and told how much would fit.
+// The most it reads of a head before answering, kept or not: several times a send of the longest
+// content the window encodes, so that an over-long one is read to its end and told how much fits.
 inline constexpr std::size_t ReadHeadLimit = 1024 * 1024;
 
 // The text of a refusal that has nothing more to say than its HTTP status.
 std::string HttpErrorText(int status);
 
-// A head the sandbox answers without looking up a function: its status and text.
-struct HeadRefusal {
-    int status;
-    std::string text;
-};
-
 // A request head as the sandbox answers it: the request line taken apart, the target in origin
-// form, and the header fields with CRLF line ends; or the refusal it gets.
+// form, and the header fields with CRLF line ends; or the reply that refuses it without looking
+// up a function.
 struct RequestHead {
-    std::optional<HeadRefusal> refusal;
+    std::optional<Reply> refusal;
     std::string method;
     std::string target; // origin form: an absolute-form target without its scheme and host
     std::string path;   // as sent, percent-encoded
