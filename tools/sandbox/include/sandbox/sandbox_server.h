@@ -24,9 +24,12 @@ inline constexpr const char* LoopbackHost = "127.0.0.1";
 // One thread reads every connection as its bytes come and waits on none: a request is answered
 // once its head has arrived whole, or once its client has sent all it will. Clients that trickle
 // a request or sit idle hold nothing but their own connection, so an honest request never waits
-// behind them. It keeps as many connections open as it has descriptors free for; when it must
-// close one to let another in, it closes one that has sent nothing first, the oldest of them,
-// and else the one it has heard from longest ago, never the newcomer while there is another.
+// behind them; the system hands it a connection only once the connection's first bytes have
+// come, or after a second. It keeps as many connections open as it has descriptors free for;
+// when it must close one to let another in, it closes one that has sent nothing first, the oldest
+// of them, and else the one it has heard from longest ago, never the newcomer while there is
+// another. An accept that fails is mended, by closing a connection or by taking the waiting one
+// in only to close it, or else rested on; it is never tried again in a busy loop.
 class SandboxServer {
 public:
     explicit SandboxServer(SandboxGateway& gateway);
