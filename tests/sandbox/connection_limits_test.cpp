@@ -225,14 +225,9 @@ TEST_P(SandboxAtItsLimits, AnswersEveryHonestRequest) {
 
 const std::vector<std::string> PlainSandbox{sandboxtest::SandboxPath, "0"};
 
-// 64 descriptors, 50 of them held open from the sandbox's parent.
-const std::vector<std::string> SandboxWithFiftyDescriptorsTaken{
-    "/bin/bash", "-c",
-    "ulimit -n 64 && for i in $(seq 50); do exec {fd}</dev/null; done && exec '" +
-        sandboxtest::SandboxPath + "' 0"};
-
-const std::vector<std::string> SandboxWith128Descriptors{
-    "/bin/sh", "-c", "ulimit -n 128 && exec '" + sandboxtest::SandboxPath + "' 0"};
+const std::vector<std::string> SandboxWithFiftyDescriptorsTaken =
+    sandboxtest::SandboxWithDescriptors(64, 50);
+const std::vector<std::string> SandboxWith128Descriptors = sandboxtest::SandboxWithDescriptors(128);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxAtItsLimits,
@@ -282,9 +277,8 @@ TEST_P(SandboxWithRequestsUnderWay, ClosesIdleConnectionsFirst) {
     }
 }
 
-// 64 descriptors: room for some 50 connections.
-const std::vector<std::string> SandboxWith64Descriptors{
-    "/bin/sh", "-c", "ulimit -n 64 && exec '" + sandboxtest::SandboxPath + "' 0"};
+// Room for some 50 connections.
+const std::vector<std::string> SandboxWith64Descriptors = sandboxtest::SandboxWithDescriptors(64);
 
 INSTANTIATE_TEST_SUITE_P(Table, SandboxWithRequestsUnderWay,
                          testing::Values(UnderWayRow{"TenUnderWayAndAHundredIdle",

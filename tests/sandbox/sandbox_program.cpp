@@ -38,6 +38,13 @@ std::optional<int> NumberIn(const std::string& line, std::string_view pattern) {
                                                                         : std::nullopt;
 }
 
+std::vector<std::string> SandboxWithDescriptors(int limit, int takenByItsParent) {
+    return {"/bin/bash", "-c",
+            "ulimit -n " + std::to_string(limit) + " && for i in $(seq " +
+                std::to_string(takenByItsParent) + "); do exec {fd}</dev/null; done && exec '" +
+                SandboxPath + "' 0"};
+}
+
 SandboxProgram::SandboxProgram(const std::vector<std::string>& command) : process_(command) {
     const std::optional<std::string> line = process_.readLine(Patience);
     const std::optional<int> port =

@@ -29,6 +29,10 @@ inline constexpr std::string_view CreditReplyEnd = "\r\n\r\ncredit: 100";
 // there; zero for a pattern without "<N>" that the line equals.
 std::optional<int> NumberIn(const std::string& line, std::string_view pattern);
 
+// The command that runs zibsms-sandbox on a free port with at most so many descriptors, so many of
+// them already taken by descriptors its parent leaves open.
+std::vector<std::string> SandboxWithDescriptors(int limit, int takenByItsParent = 0);
+
 // A zibsms-sandbox that took a free port, as its banner says. The command runs it with port 0.
 class SandboxProgram {
 public:

@@ -131,8 +131,7 @@ const Trickle Bytes{"G", "G", std::chrono::milliseconds{1500}};
 const Trickle Nothing{"", "", std::chrono::milliseconds{1500}};
 
 // 64 descriptors: the sandbox then keeps 51 connections open at most.
-const std::vector<std::string> SandboxWithFewDescriptors{
-    "/bin/sh", "-c", "ulimit -n 64 && exec '" + sandboxtest::SandboxPath + "' 0"};
+const std::vector<std::string> SandboxWithFewDescriptors = sandboxtest::SandboxWithDescriptors(64);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SandboxUnderSlowClients,
