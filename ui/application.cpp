@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "accessibility.h"
+#include "accessibility/accessibility.h"
 
 #include <zibsms/version.h>
 

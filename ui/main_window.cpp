@@ -1,16 +1,17 @@
 #include "main_window.h"
 
-#include "accessibility.h"
-#include "announcer.h"
-#include "blocking_call.h"
-#include "caption.h"
+#include "accessibility/accessibility.h"
+#include "accessibility/announcer.h"
+#include "accessibility/password_box.h"
+#include "blocking_call/blocking_call.h"
 #include "gateway/request_url.h"
-#include "images.h"
+#include "layout/twip_layout.h"
+#include "layout/window_layout.h"
+#include "look/caption.h"
+#include "look/images.h"
 #include "panels.h"
-#include "result_box.h"
-#include "twip_layout.h"
+#include "replies/result_box.h"
 #include "warning_box.h"
-#include "window_layout.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -34,7 +35,6 @@ void Describe(QWidget* widget, const char* name, const char* description) {
     widget->setAccessibleDescription(Utf8(description));
 }
 
-// A frame with its caption in bold, holding its own layout of what it frames.
 TwipLayout& AddFrame(TwipLayout& window, const QString& caption, const char* name,
                      const QRect& twips) {
     auto* frame = new QGroupBox(caption, window.parentWidget());
@@ -55,10 +55,10 @@ template <typename Widget> Widget* Regular(Widget* widget) {
 }
 
 // The weight comes before the text, so that the text is laid out once.
-QLineEdit* MakeTextBox(QWidget* frame, const QString& text) {
-    auto* box = Regular(new QLineEdit(frame));
+QLineEdit* MakeTextBox(QWidget* frame, const Field& field) {
+    auto* box = Regular(field.hidesText ? new PasswordBox(frame) : new QLineEdit(frame));
     box->setMaxLength(std::numeric_limits<int>::max());
-    box->setText(text);
+    box->setText(Utf8(field.defaultText));
     box->setCursorPosition(0);
     return box;
 }
@@ -90,7 +90,7 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     chainTabOrder();
     layout->activate();
     layout->centreOnScreen();
-    findChild<QLineEdit*>(QStringLiteral("txtUsername"))->setFocus();
+    inputs_.front().box->setFocus();
 }
 
 void frmMain::setUpWindow() {
@@ -106,10 +106,11 @@ void frmMain::addField(TwipLayout& frame, const Field& field) {
     QWidget* parent = frame.parentWidget();
     auto* caption = AddToFrame(frame, Regular(new Caption(Utf8(field.caption), parent)),
                                Utf8(field.labelName), LabelTwips(field), Fit::Caption);
-    auto* box = AddToFrame(frame, MakeTextBox(parent, Utf8(field.defaultText)), Utf8(field.boxName),
-                           field.box, Fit::AfterCaptions);
+    auto* box = AddToFrame(frame, MakeTextBox(parent, field), Utf8(field.boxName), field.box,
+                           Fit::AfterCaptions);
     Describe(box, field.accessibleName, field.accessibleDescription);
     caption->setBuddy(box);
+    inputs_.push_back({box, field.text});
 }
 
 void frmMain::buildAccountPanel(TwipLayout& window) {
@@ -118,10 +119,6 @@ void frmMain::buildAccountPanel(TwipLayout& window) {
     for (const Field& field : AccountFields()) {
         addField(frame, field);
     }
-    auto* password = findChild<QLineEdit*>(QStringLiteral("txtPassword"));
-    password->setEchoMode(QLineEdit::Password);
-    // Every character as "*", not the style's own bullet.
-    password->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     auto* picture = AddToFrame(frame, Regular(new PictureBox(frame.parentWidget())),
                                QStringLiteral("Picture1"), PictureTwips);
     Describe(picture, PictureAccessibleName, PictureDescription);
@@ -165,15 +162,19 @@ void frmMain::chainTabOrder() {
     }
 }
 
-std::u16string frmMain::boxText(const char* boxName) const {
-    return findChild<QLineEdit*>(QLatin1String(boxName))->text().toStdU16String();
+FieldTexts frmMain::fieldTexts() const {
+    FieldTexts texts;
+    for (const Input& input : inputs_) {
+        texts.*input.text = input.box->text().toStdU16String();
+    }
+    return texts;
 }
 
 // The one path from an operation's outcome to the screen: the whole reply replaces the result
 // box's text, and any failure leaves every field as it was and shows the function's warning.
 void frmMain::run(const Panel& panel, ResultBox* resultBox) {
-    const BoxText text = [this](const char* boxName) { return boxText(boxName); };
-    const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, text); });
+    const FieldTexts texts = fieldTexts();
+    const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, texts); });
     if (!reply) {
         ShowWarning(this, WarningText(panel));
         return;

@@ -4,12 +4,15 @@
 
 #include <QWidget>
 
+class QLineEdit;
+
 #include <string>
 #include <vector>
 
 namespace ui {
 
 struct Field;
+struct FieldTexts;
 struct Panel;
 class ResultBox;
 class TwipLayout;
@@ -32,10 +35,17 @@ private:
     void buildAddressLabel(TwipLayout& window);
     void chainTabOrder();
 
-    std::u16string boxText(const char* boxName) const;
+    FieldTexts fieldTexts() const;
     void run(const Panel& panel, ResultBox* resultBox);
 
+    // An input box and where its text goes in a click's FieldTexts.
+    struct Input {
+        QLineEdit* box;
+        std::u16string FieldTexts::*text;
+    };
+
     gateway::GatewayClient client_;
+    std::vector<Input> inputs_; // in the order they were built
 };
 
 } // namespace ui

@@ -28,19 +28,23 @@ const Field AccountFieldTable[] = {
     {.labelName = "Label1",
      .caption = "username:",
      .boxName = "txtUsername",
+     .text = &FieldTexts::username,
      .box = AccountBox(360),
      .accessibleName = "Username"},
     {.labelName = "Label2",
      .caption = "password:",
      .boxName = "txtPassword",
+     .text = &FieldTexts::password,
      .box = AccountBox(720),
-     .accessibleName = "Password"},
+     .accessibleName = "Password",
+     .hidesText = true},
 };
 
 const Field SendFields[] = {
     {.labelName = "Label5",
      .caption = "recipient:",
      .boxName = "txtRecipient",
+     .text = &FieldTexts::recipient,
      .defaultText = "85299887766,85299887765\r\n",
      .box = PanelBox(360),
      .accessibleName = "Recipients",
@@ -48,6 +52,7 @@ const Field SendFields[] = {
     {.labelName = "Label4",
      .caption = "content:",
      .boxName = "txtContent",
+     .text = &FieldTexts::content,
      .defaultText = "Quillmere SMS Testing 123, 藍柚測試",
      .box = PanelBox(720),
      .accessibleName = "Message content",
@@ -55,6 +60,7 @@ const Field SendFields[] = {
     {.labelName = "Label6",
      .caption = "langeng:",
      .boxName = "txtLangeng",
+     .text = &FieldTexts::langeng,
      .defaultText = "0",
      .box = PanelBox(1080),
      .accessibleName = "Language flag (langeng)",
@@ -63,6 +69,7 @@ const Field SendFields[] = {
     {.labelName = "Label7",
      .caption = "dos:",
      .boxName = "txtDOS",
+     .text = &FieldTexts::dos,
      .defaultText = "now",
      .box = PanelBox(1440),
      .accessibleName = "Send time (dos)",
@@ -70,6 +77,7 @@ const Field SendFields[] = {
     {.labelName = "Label8",
      .caption = "senderid:",
      .boxName = "txtSenderID",
+     .text = &FieldTexts::senderid,
      .defaultText = "quillmere",
      .box = PanelBox(1800),
      .accessibleName = "Sender ID",
@@ -80,6 +88,7 @@ const Field StatusFields[] = {
     {.labelName = "Label9",
      .caption = "smsdid:",
      .boxName = "txtSMSDID",
+     .text = &FieldTexts::smsdid,
      .defaultText = "120000",
      .box = PanelBox(360),
      .accessibleName = "SMS ID (smsdid)",
@@ -96,14 +105,14 @@ const Panel PanelTable[] = {
      .buttonAccessibleName = "Send SMS",
      .actionTop = 2160,
      .call =
-         [](const gateway::GatewayClient& client, const BoxText& text) {
-             return client.f_sendsms({.username = text("txtUsername"),
-                                      .password = text("txtPassword"),
-                                      .content = text("txtContent"),
-                                      .langeng = text("txtLangeng"),
-                                      .recipient = text("txtRecipient"),
-                                      .dos = text("txtDOS"),
-                                      .senderid = text("txtSenderID")});
+         [](const gateway::GatewayClient& client, const FieldTexts& texts) {
+             return client.f_sendsms({.username = texts.username,
+                                      .password = texts.password,
+                                      .content = texts.content,
+                                      .langeng = texts.langeng,
+                                      .recipient = texts.recipient,
+                                      .dos = texts.dos,
+                                      .senderid = texts.senderid});
          }},
     {.function = "f_getsmsdstatus",
      .frameName = "Frame3",
@@ -114,10 +123,9 @@ const Panel PanelTable[] = {
      .buttonAccessibleName = "Get SMS status",
      .actionTop = 720,
      .call =
-         [](const gateway::GatewayClient& client, const BoxText& text) {
-             return client.f_getsmsdstatus({.username = text("txtUsername"),
-                                            .password = text("txtPassword"),
-                                            .smsdid = text("txtSMSDID")});
+         [](const gateway::GatewayClient& client, const FieldTexts& texts) {
+             return client.f_getsmsdstatus(
+                 {.username = texts.username, .password = texts.password, .smsdid = texts.smsdid});
          }},
     {.function = "f_getusercredit",
      .frameName = "Frame4",
@@ -127,9 +135,9 @@ const Panel PanelTable[] = {
      .buttonAccessibleName = "Get user credit",
      .actionTop = 360,
      .call =
-         [](const gateway::GatewayClient& client, const BoxText& text) {
+         [](const gateway::GatewayClient& client, const FieldTexts& texts) {
              return client.f_getusercredit(
-                 {.username = text("txtUsername"), .password = text("txtPassword")});
+                 {.username = texts.username, .password = texts.password});
          }},
     {.function = "f_getserverqueue",
      .frameName = "Frame5",
@@ -139,9 +147,9 @@ const Panel PanelTable[] = {
      .buttonAccessibleName = "Get server queue",
      .actionTop = 360,
      .call =
-         [](const gateway::GatewayClient& client, const BoxText& text) {
+         [](const gateway::GatewayClient& client, const FieldTexts& texts) {
              return client.f_getserverqueue(
-                 {.username = text("txtUsername"), .password = text("txtPassword")});
+                 {.username = texts.username, .password = texts.password});
          }},
 };
 

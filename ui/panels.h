@@ -4,7 +4,6 @@
 
 #include <QRect>
 
-#include <functional>
 #include <span>
 #include <string>
 
@@ -14,25 +13,37 @@ namespace ui {
 // the window's client area.
 inline constexpr QSize ClientTwips{7680, 5625};
 
+// The texts of the window's input boxes at the moment of a click, one member per box.
+struct FieldTexts {
+    std::u16string username;
+    std::u16string password;
+    std::u16string recipient;
+    std::u16string content;
+    std::u16string langeng;
+    std::u16string dos;
+    std::u16string senderid;
+    std::u16string smsdid;
+};
+
 // A caption and the text box it names, on one row of a frame.
 struct Field {
     const char* labelName;
     const char* caption;
     const char* boxName;
-    const char* defaultText = ""; // UTF-8
+    std::u16string FieldTexts::*text; // where a click finds the box's text
+    const char* defaultText = "";     // UTF-8
     QRect box;
     // What a screen reader says for the box, and what it adds when asked for more.
     const char* accessibleName;
     const char* accessibleDescription = "";
+    bool hidesText = false; // a password box
 };
 
 // A label's place: from the frame's left margin to where its box starts.
 QRect LabelTwips(const Field& field);
 
-// The current text of the box of the given object name.
-using BoxText = std::function<std::u16string(const char* boxName)>;
-// Fills a gateway function's request from the boxes it names and runs it.
-using Call = gateway::GatewayResult (*)(const gateway::GatewayClient&, const BoxText&);
+// Fills a gateway function's request from the fields' texts and runs it.
+using Call = gateway::GatewayResult (*)(const gateway::GatewayClient&, const FieldTexts&);
 
 // One framed panel per gateway function: its fields, its button and the box its reply lands in.
 // The button is "cmd" and the box "txt" followed by the function's name.

@@ -1,7 +1,7 @@
 #include "window_support.h"
 
-#include "accessibility.h"
-#include "readable_colour.h"
+#include "accessibility/accessibility.h"
+#include "look/readable_colour.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // scheme, with opaque and translucent title-bar colours.
 #include "window_support.h"
 
-#include "readable_colour.h"
+#include "look/readable_colour.h"
 
 #include <QApplication>
 #include <QHash>

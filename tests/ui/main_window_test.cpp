@@ -1,6 +1,6 @@
 #include "window_support.h"
 
-#include "screen_fit.h"
+#include "layout/screen_fit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

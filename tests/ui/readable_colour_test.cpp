@@ -1,5 +1,5 @@
 // The captions' colour as rules of their own: colours in, a ratio or a colour out, no window.
-#include "readable_colour.h"
+#include "look/readable_colour.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 // The reply tool tip's property, for the randomised test and the fuzzer alike: the tip's lines,
 // joined, are the reply's text up to the cut, with only its line breaks normalised; folds and the
 // cut fall between grapheme clusters; the line and character bounds hold; an empty reply has none.
-#include "reply_tooltip.h"
+#include "replies/reply_tooltip.h"
 
 #include <QRegularExpression>
 #include <QStringList>

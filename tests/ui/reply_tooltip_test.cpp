@@ -1,5 +1,5 @@
 // The result box's tool tip as a rule of its own: reply in, tool tip text out, no window.
-#include "reply_tooltip.h"
+#include "replies/reply_tooltip.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Where a window goes on its screen as a rule of its own: areas and a frame in, a place out.
-#include "screen_fit.h"
+#include "layout/screen_fit.h"
 
 #include <QtTest>
 

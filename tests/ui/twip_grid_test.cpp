@@ -1,5 +1,5 @@
 // The twip grid's rounding as a rule of its own: a line height and twips in, pixels out.
-#include "twip_layout.h"
+#include "layout/twip_layout.h"
 
 #include <QtTest>
 

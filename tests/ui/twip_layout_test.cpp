@@ -1,6 +1,6 @@
 // The layout's fitting rules on a bare widget: where a caption, its box and a text end up when a
 // text needs more room than its table gives it.
-#include "twip_layout.h"
+#include "layout/twip_layout.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,9 @@
 #include "reply_tooltip.h"
 
+#ifdef ZIBSMS_OWN_LINE_BREAK_CLUSTERS
+#include "line_break_clusters.h"
+#endif
+
 #include <QFontMetricsF>
 #include <QScreen>
 #include <QStringList>
@@ -73,31 +77,15 @@ public:
     }
 
 private:
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Line breaks are the tip's own: "\r\n" is one, and a break ends the cluster before it. Qt
-    // 6.4's finder can split both a CR LF and a surrogate pair where a script's own rules
-    // (Malayalam, Devanagari) run on over the characters after its letters, so neither is left to
-    // it.
     qsizetype clusterEnd(qsizetype at) {
-        if (IsLineBreak(reply_[at])) {
-            return at + LineBreakLength(reply_, at);
-        }
-        clusters_.setPosition(at);
-        qsizetype end = clusters_.toNextBoundary();
-        if (end < reply_.size() && reply_[end].isLowSurrogate() &&
-            reply_[end - 1].isHighSurrogate()) {
-            ++end;
-        }
-        return std::find_if(reply_.begin() + at + 1, reply_.begin() + end, IsLineBreak) -
-               reply_.begin();
-    }
+#ifdef ZIBSMS_OWN_LINE_BREAK_CLUSTERS
+        return OwnClusterEnd(clusters_, reply_, at);
 #else
-    // A line break is a cluster of its own, "\r\n" one cluster, as Unicode has it.
-    qsizetype clusterEnd(qsizetype at) {
+        // A line break is a cluster of its own, "\r\n" one cluster, as Unicode has it.
         clusters_.setPosition(at);
         return clusters_.toNextBoundary();
-    }
 #endif
+    }
 
     Piece pieceFrom(qsizetype start) {
         qsizetype afterSpace = -1;

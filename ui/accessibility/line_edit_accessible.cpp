@@ -1,6 +1,11 @@
 #include "line_edit_accessible.h"
 
-#include "blocking_call.h"
+#include "blocking_call/blocking_call.h"
+#include "password_box.h"
+
+#ifdef ZIBSMS_OWN_WORD_QUERY
+#include "word_query.h"
+#endif
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -29,39 +34,6 @@ QString NoItem(int* startOffset, int* endOffset) {
     return {};
 }
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-// Qt 6.4's word and sentence query at an offset loops for good in two places (see ItemAt).
-bool AtItemEdge(const QTextBoundaryFinder& finder) {
-    return (finder.boundaryReasons() &
-            (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) != 0;
-}
-
-// The word or sentence around the offset: from the nearest item edge at or before it to the next
-// one after it, as Qt's own default answers. That default loops for good after the last
-// character, and where no edge comes before the offset, as in "-1 busy" or "***".
-QString ItemAt(const QString& text, int offset, QTextBoundaryFinder::BoundaryType type,
-               int* startOffset, int* endOffset) {
-    *startOffset = *endOffset = -1;
-    if (offset < 0 || offset >= Size(text)) {
-        return {};
-    }
-    QTextBoundaryFinder finder(type, text);
-    finder.setPosition(offset);
-    int start = offset;
-    while (start > 0 && !AtItemEdge(finder)) {
-        start = static_cast<int>(finder.toPreviousBoundary());
-    }
-    finder.setPosition(offset);
-    qsizetype end = 0;
-    do {
-        end = finder.toNextBoundary();
-    } while (end != -1 && end < text.size() && !AtItemEdge(finder));
-    *startOffset = start;
-    *endOffset = end == -1 ? Size(text) : static_cast<int>(end);
-    return text.mid(*startOffset, *endOffset - *startOffset);
-}
-#endif
-
 // A line edit draws a CR or an LF as a space, and its answers to clients say the same: a screen
 // reader takes a final LF for an empty last line, and reads that line where the caret sits after
 // Tab instead of the box's text. Offsets and lengths stay those of the text itself.
@@ -83,16 +55,7 @@ QLineEdit* LineEditAccessible::box() const {
 }
 
 QString LineEditAccessible::readableText() const {
-    switch (box()->echoMode()) {
-    case QLineEdit::Normal:
-        return AsDrawn(box()->text());
-    case QLineEdit::NoEcho:
-        return {};
-    case QLineEdit::Password:
-    case QLineEdit::PasswordEchoOnEdit:
-        break;
-    }
-    return QString(box()->text().size(), QLatin1Char('*'));
+    return PasswordBox::TextForClients(*box()).value_or(AsDrawn(box()->text()));
 }
 
 int LineEditAccessible::resolved(int offset) const {
@@ -165,7 +128,7 @@ QAccessible::State LineEditAccessible::state() const {
     // A result box is read-only, not editable, so that a screen reader says so.
     state.readOnly = box()->isReadOnly();
     state.editable = !state.readOnly;
-    state.passwordEdit = box()->echoMode() != QLineEdit::Normal;
+    state.passwordEdit = PasswordBox::HidesText(*box());
     state.selectableText = true;
     return state;
 }
@@ -235,7 +198,7 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
                                          int* startOffset, int* endOffset) const {
     offset = resolved(offset);
     switch (boundaryType) {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+#ifdef ZIBSMS_OWN_WORD_QUERY
     case QAccessible::WordBoundary:
         return ItemAt(readableText(), offset, QTextBoundaryFinder::Word, startOffset, endOffset);
     case QAccessible::SentenceBoundary:

@@ -1,6 +1,6 @@
 #include "images.h"
 
-#include "twip_layout.h"
+#include "layout/twip_layout.h"
 
 #include <zibsms/icon_sizes.h>
 

@@ -1,9 +1,7 @@
-#include "atspi_guard.h"
+#include "bridge_guard.h"
 
-#include <QtGlobal>
-
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
-#include "atspi_bridge.h"
+#include "accessibility/password_box.h"
+#include "bridge_address.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -17,11 +15,9 @@
 
 #include <algorithm>
 #include <optional>
-#endif
 
 namespace ui {
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && defined(ZIBSMS_ATSPI_ANNOUNCEMENTS)
 // Qt 6.4's bridge handles these calls itself, and wrongly:
 // - CopyText and CutText put a password box's "*" mask on the clipboard over the user's own
 //   text, and CutText deletes the box's real characters;
@@ -129,9 +125,8 @@ QDBusMessage Refused(const QDBusMessage& message) {
     return message.createReply(false);
 }
 
-// A password box copies nothing and cuts nothing, as with Ctrl+C and Ctrl+X.
 Answer CopyOrCut(QAccessibleInterface* accessible, const QDBusMessage& message) {
-    if (accessible->state().passwordEdit) {
+    if (!PasswordBox::LetsClientsCopy(accessible)) {
         return Refused(message);
     }
     return std::nullopt;
@@ -270,8 +265,5 @@ void GuardAtSpiBridge() {
     static_cast<void>(observing);
     PutGuardInFront();
 }
-#else
-void GuardAtSpiBridge() {}
-#endif
 
 } // namespace ui

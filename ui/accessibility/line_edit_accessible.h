@@ -11,11 +11,10 @@ namespace ui {
 // What an accessibility client reads of a line edit, as Qt's own interface gives it, with these
 // differences. Qt 6.4's query for the word or sentence at an offset never returns after the last
 // character or in leading punctuation, and a screen reader asks exactly that with the caret at
-// the end; here it answers. The box is one line, and its text one attribute run. A password box
-// answers every text query with one "*" per character, as it shows itself and as its text events
-// say, never with its text. Every offset is checked before any string is built. And a client's
-// edits are taken as the keyboard's are: none in a read-only box, and no change of any kind while
-// a blocking call runs.
+// the end; here it answers. The box is one line, and its text one attribute run. A box that hides
+// its text answers every text query with what PasswordBox lets clients read. Every offset is
+// checked before any string is built. And a client's edits are taken as the keyboard's are: none in
+// a read-only box, and no change of any kind while a blocking call runs.
 class LineEditAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {

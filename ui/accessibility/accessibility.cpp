@@ -1,8 +1,12 @@
 #include "accessibility.h"
 
-#include "atspi_guard.h"
 #include "button_accessible.h"
 #include "line_edit_accessible.h"
+#include "password_box.h"
+
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
+#include "atspi/bridge_guard.h"
+#endif
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,57 +16,9 @@
 namespace ui {
 namespace {
 
-// Qt's line edit reports every typed or deleted character in its text events, password or not,
-// and the platform bridge passes them to every client on the accessibility bus. The text
-// queries of a password box answer with "*" (see LineEditAccessible), so the events are what is
-// left. An update handler is the one public place where every event passes before it leaves;
-// an accessible interface could not stop them, since the events carry the text themselves.
 QAccessible::UpdateHandler nextHandler = nullptr;
 
-bool IsPasswordBox(QAccessibleInterface* accessible) {
-    return accessible != nullptr && accessible->state().passwordEdit;
-}
-
-QString Masked(const QString& text) {
-    return QString(text.size(), QLatin1Char('*'));
-}
-
 void Deliver(QAccessibleEvent* event);
-
-void MaskPasswordText(QAccessibleEvent* event) {
-    QAccessibleInterface* accessible = event->accessibleInterface();
-    if (!IsPasswordBox(accessible)) {
-        Deliver(event);
-        return;
-    }
-    switch (event->type()) {
-    case QAccessible::TextInserted: {
-        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
-        QAccessibleTextInsertEvent masked(accessible, inserted->changePosition(),
-                                          Masked(inserted->textInserted()));
-        Deliver(&masked);
-        return;
-    }
-    case QAccessible::TextRemoved: {
-        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
-        QAccessibleTextRemoveEvent masked(accessible, removed->changePosition(),
-                                          Masked(removed->textRemoved()));
-        Deliver(&masked);
-        return;
-    }
-    case QAccessible::TextUpdated: {
-        const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
-        QAccessibleTextUpdateEvent masked(accessible, updated->changePosition(),
-                                          Masked(updated->textRemoved()),
-                                          Masked(updated->textInserted()));
-        Deliver(&masked);
-        return;
-    }
-    default:
-        Deliver(event);
-        return;
-    }
-}
 
 // A line edit drops its selection when Tab leaves it, and a screen reader would say "Text
 // unselected" at every Tab; the selection a user made and left behind is no news to them.
@@ -74,12 +30,13 @@ bool IsSelectionDroppedOnLeaving(QAccessibleEvent* event) {
 
 void ForClients(QAccessibleEvent* event) {
     if (!IsSelectionDroppedOnLeaving(event)) {
-        MaskPasswordText(event);
+        PasswordBox::Deliver(event, &Deliver);
     }
 }
 
-// Without a handler of its own below this one, Qt hands an event to the platform bridge; this
-// one steps aside for that one call.
+// An update handler is the one public place where every event passes before it leaves. Without a
+// handler of its own below this one, Qt hands an event to the platform bridge; this one steps
+// aside for that one call.
 void Deliver(QAccessibleEvent* event) {
     if (nextHandler != nullptr) {
         nextHandler(event);
@@ -118,7 +75,9 @@ void InstallAccessibility() {
         return true;
     }();
     static_cast<void>(factoryInstalled);
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
     GuardAtSpiBridge();
+#endif
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&ForClients);
     if (previous != &ForClients) {
         nextHandler = previous;

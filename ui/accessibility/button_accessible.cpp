@@ -1,6 +1,6 @@
 #include "button_accessible.h"
 
-#include "blocking_call.h"
+#include "blocking_call/blocking_call.h"
 
 #include <QPushButton>
 
