@@ -5,18 +5,24 @@
 #include "accessibility/password_box.h"
 #include "blocking_call/blocking_call.h"
 #include "gateway/request_url.h"
+#include "layout/screen_fit.h"
 #include "layout/twip_layout.h"
-#include "layout/window_layout.h"
 #include "look/caption.h"
 #include "look/images.h"
 #include "panels.h"
 #include "replies/result_box.h"
 #include "warning_box.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <limits>
 #include <string_view>
@@ -25,6 +31,25 @@ namespace ui {
 namespace {
 
 using Fit = TwipLayout::Fit;
+
+// Room kept around a control that the focus scrolls into view.
+constexpr int ViewMargin = 8;
+
+// Tab moves the focus as in any widget; the window brings what it reaches into view (see
+// frmMain::bringIntoView), where QScrollArea's own Tab would follow a text box's caret.
+class TableScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+// A window manager frames a window after it maps it and before it activates it, and the frame
+// may move the window.
+bool MayReportTheFrame(QEvent::Type type) {
+    return type == QEvent::Move || type == QEvent::Show || type == QEvent::WindowActivate;
+}
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -79,9 +104,11 @@ QString HostText(const std::string& baseUrl) {
 } // namespace
 
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
-    : QWidget(parent), client_(std::move(client)) {
+    : QWidget(parent), client_(std::move(client)), scrollArea_(new TableScrollArea(this)),
+      table_(new QWidget), frame_(FrameMargins(*this)) {
     setUpWindow();
-    auto* layout = new WindowLayout(this, ClientTwips);
+    auto* layout = new TwipLayout(table_, ClientTwips);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     buildAccountPanel(*layout);
     for (const Panel& panel : Panels()) {
         buildFunctionPanel(*layout, panel);
@@ -89,7 +116,9 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     buildAddressLabel(*layout);
     chainTabOrder();
     layout->activate();
-    layout->centreOnScreen();
+    setUpScrollArea();
+    fitOnScreen();
+    centreOnScreen();
     inputs_.front().box->setFocus();
 }
 
@@ -100,6 +129,81 @@ void frmMain::setUpWindow() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(WindowIcon());
+}
+
+// The table scrolls in the window when the screen leaves the window less room than it, and the
+// focus brings what it reaches into view, so that no control is out of reach.
+void frmMain::setUpScrollArea() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidget(table_);
+    table_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && table_->isAncestorOf(now)) {
+            bringIntoView(*now);
+        }
+    });
+}
+
+// The whole control, or from its top left corner on when it is larger than the view: its far
+// corner first, then its near one. ensureWidgetVisible would bring only a text box's caret into
+// view.
+void frmMain::bringIntoView(const QWidget& focused) {
+    const QPoint corner = focused.mapTo(table_, QPoint(0, 0));
+    const QPoint farCorner = corner + QPoint(focused.width(), focused.height());
+    scrollArea_->ensureVisible(farCorner.x(), farCorner.y(), ViewMargin, ViewMargin);
+    scrollArea_->ensureVisible(corner.x(), corner.y(), ViewMargin, ViewMargin);
+}
+
+// The table grows with the font, so that every text keeps its room, but the window grows only as
+// far as the screen's available area leaves room for it and its frame. A font change while the
+// window is open may grow it past the screen's edge, and so may the frame that the window system
+// reports when the window first shows.
+void frmMain::fitOnScreen() {
+    const QRect available = screen()->availableGeometry();
+    setFixedSize(table_->size().boundedTo(ClientRoom(available, frame_)));
+    const QRect kept = KeptOn(available, geometry(), frame_);
+    if (kept != geometry()) {
+        setGeometry(kept);
+    }
+}
+
+// At the centre of the screen's available area, or as near it as keeps the window, frame
+// included, on the area.
+void frmMain::centreOnScreen() {
+    const QRect available = screen()->availableGeometry();
+    setGeometry(KeptOn(available,
+                       QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available),
+                       frame_));
+}
+
+// The window system's frame, once it reports one, replaces the guess.
+bool frmMain::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (MayReportTheFrame(event->type()) && FrameMargins(*this) != frame_) {
+        frame_ = FrameMargins(*this);
+        fitOnScreen();
+    }
+    return handled;
+}
+
+// The table follows the window's font at once, and the window its table.
+void frmMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        table_->layout()->invalidate();
+        table_->layout()->activate();
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::Resize) {
+        fitOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::addField(TwipLayout& frame, const Field& field) {
@@ -145,7 +249,7 @@ void frmMain::buildFunctionPanel(TwipLayout& window, const Panel& panel) {
 
 void frmMain::buildAddressLabel(TwipLayout& window) {
     const QString host = HostText(client_.baseUrl());
-    auto* address = new QLabel(host, this);
+    auto* address = new QLabel(host, window.parentWidget());
     address->setObjectName(QStringLiteral("Label3"));
     address->setAccessibleName(AddressAccessibleName(host));
     address->setAccessibleDescription(Utf8(AddressDescription));
@@ -155,7 +259,7 @@ void frmMain::buildAddressLabel(TwipLayout& window) {
 // Tab walks what takes the focus in the order it was built: the fields in their order, each
 // panel's button, then the box its reply lands in.
 void frmMain::chainTabOrder() {
-    QList<QWidget*> chain = findChildren<QWidget*>();
+    QList<QWidget*> chain = table_->findChildren<QWidget*>();
     chain.removeIf([](const QWidget* widget) { return !(widget->focusPolicy() & Qt::TabFocus); });
     for (qsizetype next = 1; next < chain.size(); ++next) {
         setTabOrder(chain[next - 1], chain[next]);

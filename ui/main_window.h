@@ -2,9 +2,11 @@
 
 #include "gateway/gateway_client.h"
 
+#include <QMargins>
 #include <QWidget>
 
 class QLineEdit;
+class QScrollArea;
 
 #include <string>
 #include <vector>
@@ -19,7 +21,8 @@ class TwipLayout;
 
 // The program's only window: the account fields and one panel per gateway function. Each
 // button runs its function synchronously with the fields' current texts and shows the reply in
-// its panel's result box, or a warning box naming the function.
+// its panel's result box, or a warning box naming the function. The window places itself on its
+// screen and keeps itself there.
 class frmMain : public QWidget {
     Q_OBJECT
 
@@ -27,8 +30,17 @@ public:
     explicit frmMain(gateway::GatewayClient client = gateway::GatewayClient{},
                      QWidget* parent = nullptr);
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
     void setUpWindow();
+    void setUpScrollArea();
+    void bringIntoView(const QWidget& focused);
+    void fitOnScreen();
+    void centreOnScreen();
     void addField(TwipLayout& frame, const Field& field);
     void buildAccountPanel(TwipLayout& window);
     void buildFunctionPanel(TwipLayout& window, const Panel& panel);
@@ -45,6 +57,9 @@ private:
     };
 
     gateway::GatewayClient client_;
+    QScrollArea* scrollArea_;
+    QWidget* table_; // the panels and the address, laid out in twips
+    QMargins frame_;
     std::vector<Input> inputs_; // in the order they were built
 };
 

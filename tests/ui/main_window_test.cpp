@@ -118,14 +118,21 @@ void AddScreenFitRows() {
 // What the scroll bars leave of the window for the table.
 QRect View(const QWidget& window) {
     QRect view = window.rect();
-    for (const QScrollBar* bar : window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+    for (const QScrollBar* bar : ShownScrollBars(window)) {
+        const QPoint corner = bar->mapTo(&window, QPoint(0, 0));
         if (bar->orientation() == Qt::Horizontal) {
-            view.setBottom(bar->y() - 1);
+            view.setBottom(corner.y() - 1);
         } else {
-            view.setRight(bar->x() - 1);
+            view.setRight(corner.x() - 1);
         }
     }
     return view;
+}
+
+// The frame a control sits on, or the window for one on the window's own table.
+const QWidget* FrameOf(const QWidget& window, const QWidget* control) {
+    const QWidget* parent = control->parentWidget();
+    return parent == Table(window) ? &window : parent;
 }
 
 QRect InWindow(const QWidget& window, const QWidget* widget) {
@@ -189,15 +196,6 @@ QRect GroupBoxTitle(const QGroupBox* frame) {
                                           frame);
 }
 
-// How far the window's scroll bars have moved its table.
-QPoint Scrolled(const QWidget& window) {
-    QPoint scrolled;
-    for (const QScrollBar* bar : window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
-        (bar->orientation() == Qt::Horizontal ? scrolled.rx() : scrolled.ry()) = bar->value();
-    }
-    return scrolled;
-}
-
 // Every text of the window that does not fit the room its widget gives it, and every widget that
 // reaches out of its parent.
 QStringList ClippedTexts(const QWidget& window) {
@@ -207,11 +205,9 @@ QStringList ClippedTexts(const QWidget& window) {
             clipped << Where(widget) + QStringLiteral(": ") + QLatin1String(what);
         }
     };
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        const QWidget* parent = widget->parentWidget();
-        const QRect parentRoom =
-            parent == &window ? QRect(-Scrolled(window), TableSize(window)) : parent->rect();
-        check(parentRoom.contains(widget->geometry()), widget, "reaches out of its parent");
+    for (const QWidget* widget : Table(window)->findChildren<QWidget*>()) {
+        check(widget->parentWidget()->rect().contains(widget->geometry()), widget,
+              "reaches out of its parent");
         const QFontMetrics metrics(widget->font());
         if (const auto* label = qobject_cast<const QLabel*>(widget)) {
             const QSize needed = label->pixmap().isNull()
@@ -331,7 +327,7 @@ void MainWindowTest::controlHasItsKindFrameTextPlaceAndWeight() {
     const QWidget* control = Find<QWidget>(window, name);
 
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->parentWidget()->objectName(), frame);
+    QCOMPARE(FrameOf(window, control)->objectName(), frame);
     if (const auto* box = qobject_cast<const QLineEdit*>(control)) {
         QCOMPARE(box->text(), text);
         QCOMPARE(box->maxLength(), std::numeric_limits<int>::max());
@@ -522,11 +518,10 @@ void MainWindowTest::scrollBarsReachTheWholeTable() {
     ShowAndActivate(window);
     const QSize table = TableSize(window);
     const QRect view = View(window);
-    const auto bars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    const auto bars = ShownScrollBars(window);
     QCOMPARE(bars.isEmpty(), window.size() == table);
     for (QScrollBar* bar : bars) {
-        QVERIFY(bar->isVisible());
-        QVERIFY(window.rect().contains(bar->geometry()));
+        QVERIFY(window.rect().contains(InWindow(window, bar)));
         const bool across = bar->orientation() == Qt::Horizontal;
         QCOMPARE(bar->maximum() + bar->pageStep(), across ? table.width() : table.height());
         QCOMPARE(bar->pageStep(), across ? view.width() : view.height());
@@ -542,7 +537,7 @@ void MainWindowTest::wheelScrollsTheTableWhereverThePointerIs() {
     const RefusingPort port;
     ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
-    const auto bars = window.findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly);
+    const auto bars = ShownScrollBars(window);
     const auto vertical = std::find_if(bars.begin(), bars.end(), [](const QScrollBar* bar) {
         return bar->orientation() == Qt::Vertical;
     });

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QScrollArea>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,8 +43,23 @@ QWidget* FindWidget(const QWidget& window, const QString& name) {
     return widget;
 }
 
+QWidget* Table(const QWidget& window) {
+    return window.findChild<QScrollArea*>()->widget();
+}
+
 QSize TableSize(const QWidget& window) {
-    return window.layout()->sizeHint();
+    return Table(window)->layout()->sizeHint();
+}
+
+QList<QScrollBar*> ShownScrollBars(const QWidget& window) {
+    QList<QScrollBar*> shown;
+    const auto* area = window.findChild<QScrollArea*>();
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        if (bar->isVisible()) {
+            shown << bar;
+        }
+    }
+    return shown;
 }
 
 QLineEdit* Box(const QWidget& window, const QString& name) {

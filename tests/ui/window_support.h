@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 
 namespace windowtest {
@@ -55,8 +56,12 @@ template <typename Widget> Widget* Find(const QWidget& window, const QString& na
     return widget;
 }
 
+// The widget that holds the window's panels and address, scrolled in the window.
+QWidget* Table(const QWidget& window);
 // The window's table at its font, all of it, whether or not the window shows it whole.
 QSize TableSize(const QWidget& window);
+// The window's scroll bars that show.
+QList<QScrollBar*> ShownScrollBars(const QWidget& window);
 
 QLineEdit* Box(const QWidget& window, const QString& name);
 QPushButton* Button(const QWidget& window, const QString& name);

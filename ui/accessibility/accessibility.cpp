@@ -3,6 +3,7 @@
 #include "button_accessible.h"
 #include "line_edit_accessible.h"
 #include "password_box.h"
+#include "window_accessible.h"
 
 #ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
 #include "atspi/bridge_guard.h"
@@ -47,13 +48,29 @@ void Deliver(QAccessibleEvent* event) {
     QAccessible::installUpdateHandler(&ForClients);
 }
 
-// Qt exposes a plain QWidget as a bare client area ("filler" to a screen reader); the program's
-// window is a window to the user, named by its caption. Its text boxes get an interface that
-// answers every query a screen reader makes, and its buttons one that takes no action during a
-// call.
+bool IsProgramWindow(const QWidget* widget) {
+    return widget->isWindow() && widget->objectName() == QLatin1String(WindowObjectName);
+}
+
+bool IsLifted(const QWidget* widget) {
+    const QWidget* window = widget->window();
+    return window != widget && IsProgramWindow(window) &&
+           widget->parentWidget() == WindowAccessible::TableOf(window);
+}
+
+// The program's window and what it holds directly, as WindowAccessible says. Its text boxes get
+// an interface that answers every query a screen reader makes, and its buttons one that takes no
+// action during a call.
 QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
-    if (object->isWidgetType() && object->objectName() == QLatin1String(WindowObjectName)) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    if (!object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (IsProgramWindow(widget)) {
+        return new WindowAccessible(widget);
+    }
+    if (IsLifted(widget)) {
+        return new LiftedAccessible(widget);
     }
     if (auto* button = qobject_cast<QPushButton*>(object);
         button && ButtonAccessible::Covers(button)) {

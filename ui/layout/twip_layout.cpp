@@ -104,7 +104,7 @@ QSize TwipLayout::maximumSize() const {
 
 void TwipLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    place(QPoint(0, 0));
+    place();
 }
 
 QSize TwipLayout::tableSize() const {
@@ -114,11 +114,11 @@ QSize TwipLayout::tableSize() const {
 // A widget takes its place as its own rectangle, not as a style's layout rectangle around it.
 // A hidden widget gets its resize event only when it shows, so a child's own layout is brought
 // up to date here: the whole window has its places before it first shows.
-void TwipLayout::place(const QPoint& corner) {
+void TwipLayout::place() {
     const std::vector<QRect> pixels = fittedPixels(grid());
     for (std::size_t index = 0; index < places_.size(); ++index) {
         QLayoutItem* item = places_[index].item;
-        const QRect rect = pixels[index].translated(corner);
+        const QRect& rect = pixels[index];
         QWidget* widget = item->widget();
         if (widget == nullptr) {
             item->setGeometry(rect);

@@ -66,12 +66,6 @@ public:
     QSize maximumSize() const override;
     void setGeometry(const QRect& rect) override;
 
-protected:
-    // The table's own size at the window's font.
-    QSize tableSize() const;
-    // Every child in its place, with the table's corner at `corner` of the widget.
-    void place(const QPoint& corner);
-
 private:
     struct Place {
         QLayoutItem* item;
@@ -79,6 +73,9 @@ private:
         Fit fit;
     };
 
+    // The table's own size at the window's font.
+    QSize tableSize() const;
+    void place();
     TwipGrid grid() const;
     std::vector<QRect> fittedPixels(const TwipGrid& grid) const;
     void fitCaptionColumn(std::vector<QRect>& pixels) const;
