@@ -27,8 +27,7 @@ class frmMain : public QWidget {
     Q_OBJECT
 
 public:
-    explicit frmMain(gateway::GatewayClient client = gateway::GatewayClient{},
-                     QWidget* parent = nullptr);
+    explicit frmMain(gateway::GatewayClient client, QWidget* parent = nullptr);
 
 protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include "layout/screen_fit.h"
 
+#include <zibsms/gateway_address.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -557,7 +559,7 @@ void MainWindowTest::addressShowsWhole_data() {
     QTest::addColumn<std::string>("baseUrl");
     // The build's own address, and a longer one a packager might choose. The longer one is a
     // name under "localhost", which stays on this machine.
-    const std::string baseUrls[] = {std::string(gateway::GatewayBaseUrl),
+    const std::string baseUrls[] = {std::string(GatewayBaseUrl),
                                     "https://sms-gateway.package-maintainer.localhost"};
     for (const int pointSize : FontSizes) {
         for (const std::string& baseUrl : baseUrls) {

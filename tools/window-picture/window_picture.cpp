@@ -5,6 +5,8 @@
 #include "gateway/gateway_client.h"
 #include "main_window.h"
 
+#include <zibsms/gateway_address.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QString>
@@ -22,7 +24,7 @@ int main(int argc, char* argv[]) {
     qunsetenv("QT_SCALE_FACTOR");
     QApplication application(argc, argv);
     ui::SetUpApplication();
-    ui::frmMain window(gateway::GatewayClient{std::string(gateway::GatewayBaseUrl)});
+    ui::frmMain window(gateway::GatewayClient{std::string(GatewayBaseUrl)});
     window.show();
     QApplication::processEvents();
 

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "gateway/gateway_config.h"
 #include "gateway/http_get.h"
 #include "gateway/requests.h"
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace gateway {
 
 // The reply text of one operation, or nothing when any step failed.
 using GatewayResult = std::optional<std::u16string>;
 
-inline constexpr std::string_view GatewayBaseUrl = GATEWAY_BASE_URL;
-
 // The gateway's four functions; each call makes at most one GET and keeps no state.
 class GatewayClient {
 public:
-    explicit GatewayClient(std::string baseUrl = std::string(GatewayBaseUrl),
-                           HttpOptions options = {});
+    // baseUrl: the gateway's scheme and host, optionally a port, no trailing slash.
+    explicit GatewayClient(std::string baseUrl, HttpOptions options = {});
 
     GatewayResult f_sendsms(const SendSmsRequest& request) const;
     GatewayResult f_getsmsdstatus(const SmsdStatusRequest& request) const;
