@@ -1,6 +1,17 @@
-# The packages the parts share, each looked up once and only when a part that needs it is built:
-# the window and the program alone (a packager's build) need Qt and libcurl, nothing more.
-# libcurl and iconv are looked up by the gateway library itself.
+# Every package the parts need, each looked up here once and only when a part that needs it is
+# built: the window and the program alone (a packager's build) need Qt and libcurl, nothing more.
+
+# The gateway library's HTTP exchange, and the start-up benchmark's reference.
+find_package(CURL 7.85 REQUIRED)
+# Charsets other than the UTF forms: Windows has code pages of its own. The sandbox and the query
+# fuzzer's oracle convert with iconv too.
+if(NOT WIN32)
+    find_package(Iconv REQUIRED)
+endif()
+if(ZIBSMS_BUILD_TESTS OR ZIBSMS_BUILD_SANDBOX)
+    find_package(Threads REQUIRED)
+endif()
+
 if(ZIBSMS_BUILD_WINDOW)
     set(zibsms_qt_components Widgets)
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -30,6 +41,14 @@ if(ZIBSMS_BUILD_TESTS OR ZIBSMS_BUILD_SANDBOX OR ZIBSMS_BUILD_FUZZ)
         find_package(PkgConfig REQUIRED)
         pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
     endif()
+endif()
+
+if(MINGW)
+    include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
+endif()
+
+if(ZIBSMS_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
 endif()
 
 if(ZIBSMS_BUILD_TESTS)

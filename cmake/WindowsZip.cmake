@@ -11,22 +11,11 @@ set(zibsms_zip_qt_plugins
     platforms $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
     styles $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 
-# The compiler's own runtime, which Qt's libraries and the program load.
-set(zibsms_zip_runtime)
-foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT IS_ABSOLUTE "${runtime_path}")
-        message(FATAL_ERROR "the compiler knows no ${runtime}")
-    endif()
-    list(APPEND zibsms_zip_runtime ${runtime_path})
-endforeach()
-
 add_custom_target(windows_zip
     COMMAND ${CMAKE_COMMAND}
         -DSTAGE=${PROJECT_BINARY_DIR}/zip/${zibsms_zip_name}
         -DZIP=${PROJECT_BINARY_DIR}/${zibsms_zip_name}.zip
-        "-DFILES=$<TARGET_FILE:zibsms>;$<TARGET_FILE:Qt6::Core>;$<TARGET_FILE:Qt6::Gui>;$<TARGET_FILE:Qt6::Widgets>;${zibsms_zip_runtime}"
+        "-DFILES=$<TARGET_FILE:zibsms>;$<TARGET_FILE:Qt6::Core>;$<TARGET_FILE:Qt6::Gui>;$<TARGET_FILE:Qt6::Widgets>;${ZIBSMS_MINGW_RUNTIME}"
         "-DPLUGINS=${zibsms_zip_qt_plugins}"
         -DREADME=${PROJECT_SOURCE_DIR}/resources/windows/README.txt
         -DLICENSES=${ZIBSMS_WINDOWS_LICENSE_DIR}

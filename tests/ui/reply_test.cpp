@@ -96,7 +96,7 @@ private slots:
     void inputQueuedDuringACallIsDropped();
 };
 
-// The tool tip's own rules are tests/ui/reply_tooltip_test's; here the reply that lands in the
+// The tool tip's own rules are tests/ui/replies/reply_tooltip_test's; here the reply that lands in the
 // box is the one Qt shows, as plain text, line by line.
 void ReplyTest::toolTipShowsTheReplyAsPlainText() {
     const QString reply = QStringLiteral("<b>credit</b>: 100\r\n<a href=\"y\">queue</a>: 0");
