@@ -22,13 +22,8 @@ const QString Reply = QStringLiteral("credit: 100");
 // which is held by the call, so the action runs once the call returns, as what a user or an
 // accessibility client does during a call waits in the window's queue.
 void DoDuringTheFirstCall(LoopbackServer& server, std::function<void()> action) {
-    auto pending = std::make_shared<std::atomic<bool>>(true);
-    server.setHandler([pending, action = std::move(action)](const httplib::Request&,
-                                                            httplib::Response& response) {
-        if (pending->exchange(false)) {
-            QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
-        }
-        response.set_content(Utf8(Reply), "text/plain");
+    OnTheFirstRequest(server, Reply, [action = std::move(action)] {
+        QMetaObject::invokeMethod(qApp, action, Qt::QueuedConnection);
     });
 }
 
@@ -120,13 +115,9 @@ QPoint InWindow(QWidget* widget) {
     return widget->mapTo(widget->window(), widget->rect().center());
 }
 
-QString ShownToolTip() {
-    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-        if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
-            return qobject_cast<QLabel*>(topLevel)->text();
-        }
-    }
-    return {};
+QString ShownToolTipText() {
+    const QLabel* tip = ShownToolTip();
+    return tip == nullptr ? QString() : tip->text();
 }
 
 } // namespace
@@ -238,7 +229,7 @@ void InputDuringCallTest::mouseReleaseDuringACallLeavesNoGrab() {
 
     QTest::mouseMove(handle, InWindow(reply) + QPoint(2, 0));
     QTest::mouseMove(handle, InWindow(reply));
-    QTRY_COMPARE(ShownToolTip(), reply->toolTip());
+    QTRY_COMPARE(ShownToolTipText(), reply->toolTip());
     QCOMPARE(server.requests().size(), 1U);
 }
 

@@ -40,10 +40,8 @@ ToolTipShown ToolTipShownFor(QWidget* widget) {
     QHelpEvent hover(QEvent::ToolTip, centre, widget->mapToGlobal(centre));
     QApplication::sendEvent(widget, &hover);
     ToolTipShown shown;
-    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
-        if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
-            shown = {qobject_cast<QLabel*>(topLevel)->text(), topLevel->size()};
-        }
+    if (const QLabel* tip = ShownToolTip()) {
+        shown = {tip->text(), tip->size()};
     }
     QToolTip::hideText();
     return shown;
@@ -96,8 +94,8 @@ private slots:
     void inputQueuedDuringACallIsDropped();
 };
 
-// The tool tip's own rules are tests/ui/replies/reply_tooltip_test's; here the reply that lands in the
-// box is the one Qt shows, as plain text, line by line.
+// The tool tip's own rules are tests/ui/replies/reply_tooltip_test's; here the reply that lands in
+// the box is the one Qt shows, as plain text, line by line.
 void ReplyTest::toolTipShowsTheReplyAsPlainText() {
     const QString reply = QStringLiteral("<b>credit</b>: 100\r\n<a href=\"y\">queue</a>: 0");
     const QString shown = QStringLiteral("<b>credit</b>: 100\n<a href=\"y\">queue</a>: 0");
@@ -215,13 +213,8 @@ void ReplyTest::inputQueuedDuringACallIsDropped() {
     ShowAndActivate(window);
     QPushButton* button = Button(window, action.button);
     const QPointF centre = QRectF(button->rect()).center();
-    std::atomic<bool> posted{false};
-    server.setHandler([&](const httplib::Request&, httplib::Response& response) {
-        if (!posted.exchange(true)) {
-            PostClickAndSpace(button, centre);
-        }
-        response.set_content("smsdid 120000: sent", "text/plain");
-    });
+    OnTheFirstRequest(server, QStringLiteral("smsdid 120000: sent"),
+                      [button, centre] { PostClickAndSpace(button, centre); });
 
     QVERIFY(!ClickAndCloseWarning(button).shown);
     QCoreApplication::processEvents();

@@ -17,19 +17,14 @@ QPixmap Png(const QString& resource) {
     return QPixmap(resource, "PNG");
 }
 
-QPixmap Picture(const QSize& size, qreal devicePixelRatio) {
-    const QSize pixels = size * devicePixelRatio;
-    QPixmap picture =
-        Png(pixels.width() > PictureSize.width() ? QStringLiteral(":/picture/picture1@2x.png")
-                                                 : QStringLiteral(":/picture/picture1.png"));
-    if (picture.size() != pixels) {
-        picture = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    picture.setDevicePixelRatio(devicePixelRatio);
-    return picture;
-}
-
 } // namespace
+
+QIcon AtBothScales(const QString& name) {
+    QIcon image;
+    image.addPixmap(Png(QStringLiteral(":/%1.png").arg(name)));
+    image.addPixmap(Png(QStringLiteral(":/%1@2x.png").arg(name)));
+    return image;
+}
 
 QIcon WindowIcon() {
     QIcon icon;
@@ -61,7 +56,8 @@ void PictureBox::draw() {
     const QSize size = PictureSize * TwipGrid::ForFont(window()->font()).scale();
     if (pixmap().deviceIndependentSize().toSize() != size ||
         pixmap().devicePixelRatio() != devicePixelRatio()) {
-        setPixmap(Picture(size, devicePixelRatio()));
+        setPixmap(
+            AtBothScales(QStringLiteral("picture/picture1")).pixmap(size, devicePixelRatio()));
     }
 }
 

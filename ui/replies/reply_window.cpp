@@ -1,5 +1,6 @@
 #include "reply_window.h"
 
+#include "layout/screen_fit.h"
 #include "reply_tooltip.h"
 
 #include <QCloseEvent>
@@ -43,13 +44,9 @@ QSize OpeningSize(const QWidget& window) {
 // Over the window it came from, where the user looks, and inside the screen; else a window
 // manager may put it in a corner, part of it off the screen.
 QRect OpeningGeometry(const QWidget& window, const QWidget& from) {
-    const QRect available = window.screen()->availableGeometry();
-    QRect placed =
+    const QRect placed =
         QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, OpeningSize(window), from.geometry());
-    placed.moveLeft(
-        std::clamp(placed.left(), available.left(), available.right() - placed.width()));
-    placed.moveTop(std::clamp(placed.top(), available.top(), available.bottom() - placed.height()));
-    return placed;
+    return KeptOn(window.screen()->availableGeometry(), placed, QMargins());
 }
 
 } // namespace

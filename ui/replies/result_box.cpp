@@ -1,5 +1,6 @@
 #include "result_box.h"
 
+#include "look/images.h"
 #include "reply_tooltip.h"
 #include "reply_window.h"
 
@@ -24,10 +25,8 @@ constexpr int LineEditTextMargin = 2;
 constexpr qsizetype MeasuredCharactersPerPixel = 4;
 
 QIcon WholeReplyIcon() {
-    QIcon ours;
-    ours.addPixmap(QPixmap(QStringLiteral(":/whole-reply/whole-reply.png"), "PNG"));
-    ours.addPixmap(QPixmap(QStringLiteral(":/whole-reply/whole-reply@2x.png"), "PNG"));
-    return QIcon::fromTheme(QStringLiteral("view-more-horizontal"), ours);
+    return QIcon::fromTheme(QStringLiteral("view-more-horizontal"),
+                            AtBothScales(QStringLiteral("whole-reply/whole-reply")));
 }
 
 bool HoldsLineBreak(const QString& text) {

@@ -10,6 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace windowtest {
 
 WindowTests::WindowTests() {
@@ -68,6 +71,27 @@ QLineEdit* Box(const QWidget& window, const QString& name) {
 
 QPushButton* Button(const QWidget& window, const QString& name) {
     return Find<QPushButton>(window, name);
+}
+
+void OnTheFirstRequest(testsupport::LoopbackServer& server, const QString& reply,
+                       std::function<void()> action) {
+    auto pending = std::make_shared<std::atomic<bool>>(true);
+    server.setHandler([pending, body = Utf8(reply), action = std::move(action)](
+                          const httplib::Request&, httplib::Response& response) {
+        if (pending->exchange(false)) {
+            action();
+        }
+        response.set_content(body, "text/plain");
+    });
+}
+
+QLabel* ShownToolTip() {
+    for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+        if (topLevel->objectName() == QLatin1String("qtooltip_label") && topLevel->isVisible()) {
+            return qobject_cast<QLabel*>(topLevel);
+        }
+    }
+    return nullptr;
 }
 
 void Retype(QLineEdit* box, const QString& text) {

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QString>
+
+#include <functional>
 
 namespace windowtest {
 
@@ -65,6 +68,14 @@ QList<QScrollBar*> ShownScrollBars(const QWidget& window);
 
 QLineEdit* Box(const QWidget& window, const QString& name);
 QPushButton* Button(const QWidget& window, const QString& name);
+
+// The server answers every request with the reply text; on the first, before it answers, it runs
+// the action on its own thread, while the window's thread is held by the call.
+void OnTheFirstRequest(testsupport::LoopbackServer& server, const QString& reply,
+                       std::function<void()> action);
+
+// The tool tip Qt shows now, if any.
+QLabel* ShownToolTip();
 
 // Replaces a field's text the way a user does: select everything, then type over it.
 void Retype(QLineEdit* box, const QString& text);
