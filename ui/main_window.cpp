@@ -106,7 +106,10 @@ QString HostText(const std::string& baseUrl) {
 frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     : QWidget(parent), client_(std::move(client)), scrollArea_(new TableScrollArea(this)),
       table_(new QWidget), frame_(FrameMargins(*this)) {
+    // The window's name and its table's place come first: accessibility knows each control by
+    // them from the moment the control is made.
     setUpWindow();
+    setUpScrollArea();
     auto* layout = new TwipLayout(table_, ClientTwips);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     buildAccountPanel(*layout);
@@ -116,7 +119,6 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
     buildAddressLabel(*layout);
     chainTabOrder();
     layout->activate();
-    setUpScrollArea();
     fitOnScreen();
     centreOnScreen();
     inputs_.front().box->setFocus();
@@ -180,10 +182,12 @@ void frmMain::centreOnScreen() {
                        frame_));
 }
 
-// The window system's frame, once it reports one, replaces the guess.
+// The window system's frame, once it reports one, replaces the guess. Not before the window is
+// active: while a window manager frames the window, the place Qt reports for it passes through
+// the frame's own corner.
 bool frmMain::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (MayReportTheFrame(event->type()) && FrameMargins(*this) != frame_) {
+    if (MayReportTheFrame(event->type()) && isActiveWindow() && FrameMargins(*this) != frame_) {
         frame_ = FrameMargins(*this);
         fitOnScreen();
     }

@@ -224,6 +224,7 @@ private slots:
     void controlHasANameAPersonUnderstands();
     void namesAreDistinctAndButtonsStartWithTheirCaption();
     void windowIsAFrameNamedByItsCaption();
+    void panelsAreTheWindowsOwnChildren();
     void buttonWithoutANameReadsItsCaption();
     void warningIsAnAlertWithItsTextAndAFocusedOk();
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
@@ -337,6 +338,28 @@ void AccessibilityTest::windowIsAFrameNamedByItsCaption() {
     QCOMPARE(accessible->role(), QAccessible::Window);
     QCOMPARE(accessible->text(QAccessible::Name), Caption);
     QCOMPARE(accessible->childCount(), 6); // five frames and the address
+}
+
+// The scroll area the panels sit in is no part of the window to a client: the window's children
+// are the frames and the address, in their order, and each has the window as its parent, as a
+// client that walks up from the focus finds it.
+void AccessibilityTest::panelsAreTheWindowsOwnChildren() {
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&window);
+    QStringList children;
+    for (int index = 0; index < accessible->childCount(); ++index) {
+        QAccessibleInterface* child = accessible->child(index);
+        children << child->object()->objectName();
+        QCOMPARE(child->parent(), accessible);
+        QCOMPARE(accessible->indexOfChild(child), index);
+    }
+    QCOMPARE(children, QStringList({"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Label3"}));
+    QAccessibleInterface* box =
+        QAccessible::queryAccessibleInterface(Box(window, QStringLiteral("txtSMSDID")));
+    QCOMPARE(box->parent()->parent(), accessible);
+    QCOMPARE(accessible->indexOfChild(box), -1);
 }
 
 // The window's buttons have names of their own; one without is read by its caption, as Qt reads

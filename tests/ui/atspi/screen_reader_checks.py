@@ -490,6 +490,23 @@ def frame_problems(window):
     return problems
 
 
+def placement_problems(window):
+    """The window opens at the centre of the screen, which openbox leaves it whole."""
+    screen = subprocess.run(
+        ["xdotool", "getdisplaygeometry"], capture_output=True, text=True, check=True
+    ).stdout.split()
+    width, height = int(screen[0]), int(screen[1])
+    placed = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    centre_x = (width - placed.width) // 2
+    centre_y = (height - placed.height) // 2
+    if abs(placed.x - centre_x) > 1 or abs(placed.y - centre_y) > 1:
+        return [
+            f"the window is at {placed.x},{placed.y}, {placed.width} x {placed.height}, on a "
+            f"{width} x {height} screen; its centre would be {centre_x},{centre_y}"
+        ]
+    return []
+
+
 def type_into_password_box(box):
     """Types the first password, selects it all and types the second over it.
 
@@ -856,6 +873,7 @@ def run(reply, dump):
         print_tree("as the window starts", application)
     report = Report()
     report.add("the top-level window is a frame named by its caption", frame_problems(window))
+    report.add("the window opens at the centre of the screen", placement_problems(window))
 
     box = find_password_box(window)
     tree_before = snapshot(application)
