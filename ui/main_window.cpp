@@ -45,10 +45,10 @@ protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
-// A window manager frames a window after it maps it and before it activates it, and the frame
-// may move the window.
+// A window manager frames a window after it maps it and before it activates it, and a later
+// frame may move the window.
 bool MayReportTheFrame(QEvent::Type type) {
-    return type == QEvent::Move || type == QEvent::Show || type == QEvent::WindowActivate;
+    return type == QEvent::WindowActivate || type == QEvent::Move;
 }
 
 QString Utf8(const char* text) {
@@ -182,9 +182,9 @@ void frmMain::centreOnScreen() {
                        frame_));
 }
 
-// The window system's frame, once it reports one, replaces the guess. Not before the window is
-// active: while a window manager frames the window, the place Qt reports for it passes through
-// the frame's own corner.
+// The window system's frame, once it reports one, replaces the guess; not before the window is
+// active, since while a window manager frames the window, the place Qt reports for it passes
+// through the frame's own corner.
 bool frmMain::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (MayReportTheFrame(event->type()) && isActiveWindow() && FrameMargins(*this) != frame_) {

@@ -5,11 +5,11 @@
 #include <QMargins>
 #include <QWidget>
 
-class QLineEdit;
-class QScrollArea;
-
 #include <string>
 #include <vector>
+
+class QLineEdit;
+class QScrollArea;
 
 namespace ui {
 
