@@ -177,11 +177,21 @@ def dbus_send(env, bus, *arguments):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
+def wait_for(condition, what, helpers, name):
+    """Waits until condition() holds; gives up, saying what, once the helper `name` has ended or
+    START_SECONDS have passed."""
+    deadline = time.monotonic() + START_SECONDS
+    while not condition():
+        if helpers.exit_status(name) is not None or time.monotonic() > deadline:
+            raise SetupError(f"{what}:\n{helpers.log_tail(name)}")
+        time.sleep(0.05)
+
+
 def wait_for_name(env, bus, name, helpers, owner):
     """Waits until a name is owned on a bus; asking does not start the name's service."""
-    deadline = time.monotonic() + START_SECONDS
-    while time.monotonic() < deadline:
-        owned = dbus_send(
+
+    def owned():
+        answer = dbus_send(
             env,
             bus,
             "--dest=org.freedesktop.DBus",
@@ -189,12 +199,9 @@ def wait_for_name(env, bus, name, helpers, owner):
             "org.freedesktop.DBus.NameHasOwner",
             f"string:{name}",
         )
-        if owned == "boolean true":
-            return
-        if helpers.exit_status(owner) is not None:
-            break
-        time.sleep(0.05)
-    raise SetupError(f"{owner} did not take {name}:\n{helpers.log_tail(owner)}")
+        return answer == "boolean true"
+
+    wait_for(owned, f"{owner} did not take {name}", helpers, owner)
 
 
 def private_environment(folder):

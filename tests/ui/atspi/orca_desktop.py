@@ -17,7 +17,6 @@ import argparse
 import os
 import shutil
 import sys
-import time
 
 import atspi_desktop as desktop
 
@@ -65,14 +64,6 @@ def write(path, text):
         file.write(text)
 
 
-def wait_for(condition, what, helpers, name):
-    deadline = time.monotonic() + desktop.START_SECONDS
-    while not condition():
-        if helpers.exit_status(name) is not None or time.monotonic() > deadline:
-            raise desktop.SetupError(f"{what}:\n{helpers.log_tail(name)}")
-        time.sleep(0.05)
-
-
 class OrcaRun:
     """Where this run's speech goes: the dispatcher's file and Orca's debug log."""
 
@@ -99,7 +90,7 @@ class OrcaRun:
         argv += ["--communication-method", "unix_socket", "--socket-path", self.socket]
         argv += ["--log-dir", os.path.join(self.folder, "speechd-logs")]
         helpers.start("speech-dispatcher", argv, dict(env, HOME=home))
-        wait_for(
+        desktop.wait_for(
             lambda: os.path.exists(self.socket),
             "speech-dispatcher did not open its socket",
             helpers,
@@ -116,7 +107,7 @@ class OrcaRun:
             argv.append("--map-current-user")
         argv += ["orca", "-u", prefs, "--debug-file", self.debug_log]
         helpers.start("orca", argv, env)
-        wait_for(self.orca_ready, "Orca did not start", helpers, "orca")
+        desktop.wait_for(self.orca_ready, "Orca did not start", helpers, "orca")
 
     def orca_ready(self):
         try:

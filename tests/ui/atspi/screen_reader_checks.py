@@ -18,6 +18,7 @@ with too few arguments, which it must refuse.
 """
 
 import argparse
+import contextlib
 import os
 import subprocess
 import sys
@@ -562,72 +563,77 @@ def password_clipboard_problems(box, window):
     """copyText and cutText of the password box, with the clipboard set through the user name
     box and read back by pasting into it: as with Ctrl+C, neither changes the clipboard or the
     box. Then pasteText into the password box, which takes the clipboard's text."""
+    with username_box(window) as user:
+        user.set_text_contents(CLIPBOARD_TEXT)
+        user.copy_text(0, len(CLIPBOARD_TEXT))
+        length = length_of(box)
+        problems = []
+        for name, edit in (("copyText", box.copy_text), ("cutText", box.cut_text)):
+            edit(0, 2)
+            user.set_text_contents("")
+            user.paste_text(0)
+            if text_of(user) != CLIPBOARD_TEXT:
+                problems.append(
+                    f"after {name}(0, 2) of the password box the clipboard holds"
+                    f" {text_of(user)!r}, expected {CLIPBOARD_TEXT!r}"
+                )
+            if length_of(box) != length:
+                problems.append(
+                    f"after {name}(0, 2) the password box holds {length_of(box)} characters,"
+                    f" expected {length}"
+                )
+        box.paste_text(length)
+        if length_of(box) != length + len(CLIPBOARD_TEXT):
+            problems.append(
+                f"pasted into the password box, the clipboard made {length_of(box)} characters,"
+                f" expected {length + len(CLIPBOARD_TEXT)}"
+            )
+        box.delete_text(length, -1)
+    return problems
+
+
+@contextlib.contextmanager
+def username_box(window):
+    """The user name box, with its own text put back afterwards, whatever a check typed."""
     user = named(window, "Username")
     original = text_of(user)
-    user.set_text_contents(CLIPBOARD_TEXT)
-    user.copy_text(0, len(CLIPBOARD_TEXT))
-    length = length_of(box)
-    problems = []
-    for name, edit in (("copyText", box.copy_text), ("cutText", box.cut_text)):
-        edit(0, 2)
-        user.set_text_contents("")
-        user.paste_text(0)
-        if text_of(user) != CLIPBOARD_TEXT:
-            problems.append(
-                f"after {name}(0, 2) of the password box the clipboard holds {text_of(user)!r},"
-                f" expected {CLIPBOARD_TEXT!r}"
-            )
-        if length_of(box) != length:
-            problems.append(
-                f"after {name}(0, 2) the password box holds {length_of(box)} characters,"
-                f" expected {length}"
-            )
-    box.paste_text(length)
-    if length_of(box) != length + len(CLIPBOARD_TEXT):
-        problems.append(
-            f"pasted into the password box, the clipboard made {length_of(box)} characters,"
-            f" expected {length + len(CLIPBOARD_TEXT)}"
-        )
-    box.delete_text(length, -1)
-    user.set_text_contents(original)
-    return problems
+    try:
+        yield user
+    finally:
+        ask(user.set_text_contents, original)
 
 
 def insert_length_problems(window):
     """insertText with each length of INSERT_LENGTHS into the user name box's "mn"."""
-    user = named(window, "Username")
-    original = text_of(user)
     problems = []
-    for text, length, inserted in INSERT_LENGTHS:
-        user.set_text_contents("mn")
-        user.insert_text(0, text, length)
-        if text_of(user) != inserted + "mn":
-            problems.append(
-                f"insertText(0, {text!r}, {length}) made {text_of(user)!r},"
-                f" expected {inserted + 'mn'!r}"
-            )
-    user.set_text_contents(original)
+    with username_box(window) as user:
+        for text, length, inserted in INSERT_LENGTHS:
+            user.set_text_contents("mn")
+            user.insert_text(0, text, length)
+            if text_of(user) != inserted + "mn":
+                problems.append(
+                    f"insertText(0, {text!r}, {length}) made {text_of(user)!r},"
+                    f" expected {inserted + 'mn'!r}"
+                )
     return problems
 
 
 def range_extents_problems(window):
     """getRangeExtents of each of ODD_RANGES in the user name box: no extents, answered at once;
     then the window still answers the whole text's extents."""
-    user = named(window, "Username")
-    original = text_of(user)
-    user.set_text_contents("mn")
-    text = user.queryText()
     problems = []
-    for start, end in ODD_RANGES:
-        extents = ask(text.getRangeExtents, start, end, pyatspi.DESKTOP_COORDS)
-        if extents != NO_EXTENTS:
-            problems.append(
-                f"getRangeExtents({start}, {end}) answered {extents}, expected {NO_EXTENTS}"
-            )
-    whole = ask(text.getRangeExtents, 0, 2, pyatspi.DESKTOP_COORDS)
-    if whole is None or whole[2] <= 0 or whole[3] <= 0:
-        problems.append(f"afterwards getRangeExtents(0, 2) answered {whole}")
-    ask(user.set_text_contents, original)
+    with username_box(window) as user:
+        user.set_text_contents("mn")
+        text = user.queryText()
+        for start, end in ODD_RANGES:
+            extents = ask(text.getRangeExtents, start, end, pyatspi.DESKTOP_COORDS)
+            if extents != NO_EXTENTS:
+                problems.append(
+                    f"getRangeExtents({start}, {end}) answered {extents}, expected {NO_EXTENTS}"
+                )
+        whole = ask(text.getRangeExtents, 0, 2, pyatspi.DESKTOP_COORDS)
+        if whole is None or whole[2] <= 0 or whole[3] <= 0:
+            problems.append(f"afterwards getRangeExtents(0, 2) answered {whole}")
     return problems
 
 
