@@ -18,13 +18,17 @@ import http.server
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import zipfile
+
+# The private desktop's helpers are the AT-SPI test's: each started by itself, ended with this
+# run, and stopped by its own process id.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "atspi"))
+import atspi_desktop as desktop  # noqa: E402
 
 USERNAME = "demo"
 PASSWORD = "demo"
@@ -79,57 +83,13 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-class Processes:
-    def __init__(self, folder):
-        self.folder = folder
-        self.started = []
-
-    def start(self, name, argv, env, **options):
-        log = open(os.path.join(self.folder, f"{name}.log"), "w")
-        process = subprocess.Popen(
-            argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log, **options
-        )
-        self.started.append((name, process))
-        return process
-
-    def log(self, name):
-        with open(os.path.join(self.folder, f"{name}.log")) as log:
-            return log.read()
-
-    def stop_all(self):
-        for _, process in reversed(self.started):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def start_display(processes, env):
-    read_end, write_end = os.pipe()
-    processes.start(
-        "xvfb",
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        env,
-        pass_fds=[write_end],
-    )
-    os.close(write_end)
-    with os.fdopen(read_end) as displayfd:
-        number = displayfd.readline().strip()
-    if not number:
-        raise CheckFailed("Xvfb did not start:\n" + processes.log("xvfb"))
-    return f":{number}"
-
-
-def start_sandbox(processes, program, env):
-    sandbox = processes.start("sandbox", [program, "--exit-with-parent", "0"], env)
+def start_sandbox(helpers, program, env):
+    sandbox = helpers.start("sandbox", [program, "--exit-with-parent", "0"], env)
 
     def banner_port():
-        found = re.search(r"http://127\.0\.0\.1:(\d+)", processes.log("sandbox"))
+        found = re.search(r"http://127\.0\.0\.1:(\d+)", helpers.log_tail("sandbox"))
         if sandbox.poll() is not None:
-            raise CheckFailed("the sandbox ended:\n" + processes.log("sandbox"))
+            raise CheckFailed("the sandbox ended:\n" + helpers.log_tail("sandbox"))
         return found and int(found.group(1))
 
     return wait_for("the sandbox's banner", START_SECONDS, banner_port)
@@ -161,7 +121,7 @@ def find_window(env, program):
     return wait_for("the window", START_SECONDS, search)
 
 
-def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
+def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
     with zipfile.ZipFile(zip_path) as archive:
         archive.extractall(folder)
         top = {name.split("/")[0] for name in archive.namelist()}
@@ -178,9 +138,14 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
         "no_proxy": "127.0.0.1,localhost",
         "NO_PROXY": "127.0.0.1,localhost",
     }
-    env["DISPLAY"] = start_display(processes, env)
-    processes.start("openbox", ["openbox"], env)
-    sandbox_port = start_sandbox(processes, sandbox_program, env)
+    env["DISPLAY"] = ":" + desktop.start_reporting(
+        helpers,
+        "xvfb",
+        ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        env,
+    )
+    helpers.start("openbox", ["openbox"], env)
+    sandbox_port = start_sandbox(helpers, sandbox_program, env)
     try:
         relay = Relay(gateway_port, sandbox_port)
     except OSError as error:
@@ -189,7 +154,7 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, processes):
     threading.Thread(target=relay.serve_forever, daemon=True).start()
     try:
         started = time.monotonic()
-        program = processes.start(
+        program = helpers.start(
             "zibsms", ["wine", os.path.join(program_folder, "zibsms.exe")], env,
             cwd=program_folder,
         )
@@ -231,17 +196,17 @@ def main():
         return 2
     zip_path, sandbox_program, gateway_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     folder = tempfile.mkdtemp(prefix="zibsms-zip-e2e-")
-    processes = Processes(folder)
+    helpers = desktop.Helpers(folder)
     try:
-        run_check(zip_path, sandbox_program, gateway_port, folder, processes)
+        run_check(zip_path, sandbox_program, gateway_port, folder, helpers)
         return 0
-    except CheckFailed as failure:
+    except (CheckFailed, desktop.SetupError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
-        for name, _ in processes.started:
-            print(f"--- {name}.log\n{processes.log(name)}", file=sys.stderr)
+        for name, _ in helpers.started:
+            print(f"--- {name}.log\n{helpers.log_tail(name)}", file=sys.stderr)
         return 1
     finally:
-        processes.stop_all()
+        helpers.stop_all()
         shutil.rmtree(folder, ignore_errors=True)
 
 
