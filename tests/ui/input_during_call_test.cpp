@@ -46,18 +46,21 @@ QString StateOf(QLineEdit* box) {
 
 // What a client or a user does to a box: an accessibility client's edits, selection, caret move
 // and focus action, and text by other roads than key presses: an input method's commit (a dead
-// key and a letter, as a compose table or an input method sends it), and a drag and drop.
-enum class Act {
-    Insert,
-    Delete,
-    Replace,
-    SetValue,
-    Select,
-    MoveCaret,
-    Focus,
-    InputMethod,
-    DragAndDrop
-};
+// key and a letter, as a compose table or an input method sends it), and a drag and drop. What
+// is posted acts once the window's thread takes its events.
+using BoxAct = std::function<void(QLineEdit*)>;
+
+BoxAct ByClient(TextCall call, int first, int second, const char* text = "") {
+    return [=](QLineEdit* box) {
+        MakeTextCall(call, QAccessible::queryAccessibleInterface(box), first, second,
+                     QString::fromUtf8(text));
+    };
+}
+
+void FocusByClient(QLineEdit* box) {
+    QAccessible::queryAccessibleInterface(box)->actionInterface()->doAction(
+        QAccessibleActionInterface::setFocusAction());
+}
 
 void PostDrop(QLineEdit* box) {
     static QMimeData dropped;
@@ -75,40 +78,6 @@ void PostComposed(QLineEdit* box) {
     auto* composed = new QInputMethodEvent;
     composed->setCommitString(QStringLiteral("é"));
     QCoreApplication::postEvent(box, composed);
-}
-
-// Acts on the box; what is posted acts once the window's thread takes its events.
-void Perform(Act act, QLineEdit* box) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
-    switch (act) {
-    case Act::Insert:
-        accessible->editableTextInterface()->insertText(0, QStringLiteral("my "));
-        return;
-    case Act::Delete:
-        accessible->editableTextInterface()->deleteText(0, 5);
-        return;
-    case Act::Replace:
-        accessible->editableTextInterface()->replaceText(0, 5, QStringLiteral("cold"));
-        return;
-    case Act::SetValue:
-        accessible->setText(QAccessible::Value, QStringLiteral("other"));
-        return;
-    case Act::Select:
-        accessible->textInterface()->setSelection(0, 0, 5);
-        return;
-    case Act::MoveCaret:
-        accessible->textInterface()->setCursorPosition(4);
-        return;
-    case Act::Focus:
-        accessible->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
-        return;
-    case Act::InputMethod:
-        PostComposed(box);
-        return;
-    case Act::DragAndDrop:
-        PostDrop(box);
-        return;
-    }
 }
 
 QPoint InWindow(QWidget* widget) {
@@ -156,29 +125,33 @@ void InputDuringCallTest::pressActionDuringACallSendsNoSecondRequest() {
 }
 
 void InputDuringCallTest::whatIsDoneDuringACallDoesNotAct_data() {
-    QTest::addColumn<Act>("act");
+    QTest::addColumn<BoxAct>("act");
     QTest::addColumn<QString>("afterTheCall");
-    const auto row = [](const char* name, Act act, const char* afterTheCall) {
+    const auto row = [](const char* name, const BoxAct& act, const char* afterTheCall) {
         QTest::newRow(name) << act << QString::fromUtf8(afterTheCall);
     };
-    row("insertText", Act::Insert, "text \"my quillmere\", selected \"\", caret 12, not focused");
-    row("deleteText", Act::Delete, "text \"mere\", selected \"\", caret 4, not focused");
-    row("replaceText", Act::Replace, "text \"coldmere\", selected \"\", caret 8, not focused");
-    row("set the value", Act::SetValue, "text \"other\", selected \"\", caret 5, not focused");
-    row("setSelection", Act::Select,
+    using enum TextCall;
+    row("insertText", ByClient(Insert, 0, 0, "my "),
+        "text \"my quillmere\", selected \"\", caret 12, not focused");
+    row("deleteText", ByClient(Delete, 0, 5), "text \"mere\", selected \"\", caret 4, not focused");
+    row("replaceText", ByClient(Replace, 0, 5, "cold"),
+        "text \"coldmere\", selected \"\", caret 8, not focused");
+    row("set the value", ByClient(SetValue, 0, 0, "other"),
+        "text \"other\", selected \"\", caret 5, not focused");
+    row("setSelection", ByClient(Select, 0, 5),
         "text \"quillmere\", selected \"quill\", caret 5, not focused");
-    row("setCursorPosition", Act::MoveCaret,
+    row("setCursorPosition", ByClient(MoveCaret, 4, 0),
         "text \"quillmere\", selected \"\", caret 4, not focused");
-    row("the focus action", Act::Focus, "text \"quillmere\", selected \"\", caret 0, focused");
-    row("text composed by an input method", Act::InputMethod,
+    row("the focus action", FocusByClient, "text \"quillmere\", selected \"\", caret 0, focused");
+    row("text composed by an input method", PostComposed,
         "text \"équillmere\", selected \"\", caret 1, not focused");
-    row("text dragged and dropped", Act::DragAndDrop,
+    row("text dragged and dropped", PostDrop,
         "text \"quillmeredropped\", selected \"\", caret 16, not focused");
 }
 
 // Each is done once during a call, where it must not act, and once after it, where it does.
 void InputDuringCallTest::whatIsDoneDuringACallDoesNotAct() {
-    QFETCH(Act, act);
+    QFETCH(BoxAct, act);
     QFETCH(QString, afterTheCall);
     LoopbackServer server;
     ui::frmMain window = WindowOn(server);
@@ -186,11 +159,11 @@ void InputDuringCallTest::whatIsDoneDuringACallDoesNotAct() {
     QLineEdit* box = Box(window, QStringLiteral("txtSenderID"));
     const QString before = StateOf(box);
 
-    QCOMPARE(GetCreditWhile(window, server, [act, box] { Perform(act, box); }), Reply);
+    QCOMPARE(GetCreditWhile(window, server, [act, box] { act(box); }), Reply);
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(box), before);
 
-    Perform(act, box);
+    act(box);
     QCoreApplication::processEvents();
     QCOMPARE(StateOf(box), afterTheCall);
 }

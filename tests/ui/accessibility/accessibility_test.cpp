@@ -172,48 +172,6 @@ void VerifyLabelsTintedFor(const QWidget& window, const QPalette& palette) {
     }
 }
 
-// One call a client makes on a text box, and what it answers.
-enum class TextCall { Insert, Delete, Replace, SetValue, Read, Select, MoveCaret, Attributes };
-
-QString Span(int start, int end) {
-    return QStringLiteral("%1 to %2").arg(start).arg(end);
-}
-
-QString Answer(TextCall call, QAccessibleInterface* accessible, int first, int second,
-               const QString& text) {
-    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
-    QAccessibleTextInterface* readable = accessible->textInterface();
-    int start = 0;
-    int end = 0;
-    switch (call) {
-    case TextCall::Insert:
-        editable->insertText(first, text);
-        return {};
-    case TextCall::Delete:
-        editable->deleteText(first, second);
-        return {};
-    case TextCall::Replace:
-        editable->replaceText(first, second, text);
-        return {};
-    case TextCall::SetValue:
-        accessible->setText(QAccessible::Value, text);
-        return {};
-    case TextCall::Read:
-        return readable->text(first, second);
-    case TextCall::Select:
-        readable->setSelection(0, first, second);
-        readable->selection(0, &start, &end);
-        return Span(start, end);
-    case TextCall::MoveCaret:
-        readable->setCursorPosition(first);
-        return QString::number(readable->cursorPosition());
-    case TextCall::Attributes:
-        readable->attributes(first, &start, &end);
-        return Span(start, end);
-    }
-    return {};
-}
-
 } // namespace
 
 class AccessibilityTest : public WindowTests {
@@ -812,7 +770,7 @@ void AccessibilityTest::clientCallsWithOddOffsetsAreCheckedFirst() {
     const QString clipboard = QStringLiteral("the user's clipboard");
     QGuiApplication::clipboard()->setText(clipboard);
 
-    QCOMPARE(Answer(call, AccessibleOf(window, box), first, second, text), answer);
+    QCOMPARE(MakeTextCall(call, AccessibleOf(window, box), first, second, text), answer);
     QCOMPARE(edit->text(), textAfter);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
 }

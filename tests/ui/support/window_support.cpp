@@ -259,6 +259,45 @@ DesktopPalette::~DesktopPalette() {
     QApplication::setPalette(saved_);
 }
 
+QString Span(int start, int end) {
+    return QStringLiteral("%1 to %2").arg(start).arg(end);
+}
+
+QString MakeTextCall(TextCall call, QAccessibleInterface* accessible, int first, int second,
+                     const QString& text) {
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    QAccessibleTextInterface* readable = accessible->textInterface();
+    int start = 0;
+    int end = 0;
+    switch (call) {
+    case TextCall::Insert:
+        editable->insertText(first, text);
+        return {};
+    case TextCall::Delete:
+        editable->deleteText(first, second);
+        return {};
+    case TextCall::Replace:
+        editable->replaceText(first, second, text);
+        return {};
+    case TextCall::SetValue:
+        accessible->setText(QAccessible::Value, text);
+        return {};
+    case TextCall::Read:
+        return readable->text(first, second);
+    case TextCall::Select:
+        readable->setSelection(0, first, second);
+        readable->selection(0, &start, &end);
+        return Span(start, end);
+    case TextCall::MoveCaret:
+        readable->setCursorPosition(first);
+        return QString::number(readable->cursorPosition());
+    case TextCall::Attributes:
+        readable->attributes(first, &start, &end);
+        return Span(start, end);
+    }
+    return {};
+}
+
 std::string Utf8(const QString& text) {
     return text.toStdString();
 }

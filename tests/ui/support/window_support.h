@@ -139,6 +139,15 @@ private:
     QPalette saved_;
 };
 
+// A span of a text, as the tests word it: "START to END".
+QString Span(int start, int end);
+
+// One call an accessibility client makes on a text box.
+enum class TextCall { Insert, Delete, Replace, SetValue, Read, Select, MoveCaret, Attributes };
+// Makes the call with the offsets and text it takes: its answer, or the span or caret it leaves.
+QString MakeTextCall(TextCall call, QAccessibleInterface* accessible, int first, int second,
+                     const QString& text);
+
 std::string Utf8(const QString& text);
 
 } // namespace windowtest
