@@ -386,6 +386,13 @@ TEST_P(SandboxOutOfDescriptors, MakesRoomOrClosesWhatItCannotTake) {
     constexpr int Free = 32;
     ScarceDescriptors descriptors(Free);
     const sandboxtest::RunningSandbox sandbox;
+    {
+        // Served once while descriptors are free: UBSan's vptr check learns a type through a
+        // pipe of its own, and would take the sandbox's objects for broken ones without it.
+        MadeSocket first;
+        first.connectAndSend(sandbox.port(), sandboxtest::CreditRequest);
+        ASSERT_TRUE(first.reply().value_or("").ends_with(sandboxtest::CreditReplyEnd));
+    }
     std::vector<std::unique_ptr<MadeSocket>> partial;
     const int beforePartial = OpenDescriptors();
     for (int i = 0; i < GetParam().partialRequests; ++i) {
