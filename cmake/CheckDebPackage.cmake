@@ -41,6 +41,9 @@ endforeach()
 set(expected
     usr/bin/zibsms
     usr/share/applications/${DESKTOP_ENTRY}
+    usr/share/doc/${NAME}/changelog.gz
+    usr/share/doc/${NAME}/copyright
+    usr/share/man/man1/zibsms.1.gz
     usr/share/icons/hicolor/scalable/apps/zibsms.svg
     usr/share/metainfo/${METAINFO}
     ${icons})

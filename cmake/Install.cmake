@@ -1,6 +1,8 @@
-# Installation of the program (executable, desktop entry, icons, AppStream metainfo), its Windows
-# version resource, the Debian package, and the tests that check the package. Included from the
-# root once the zibsms target exists. The sandbox gateway in tools/ has no install rules.
+# Installation of the program: on Linux the executable, desktop entry, icons, AppStream
+# metainfo, manual page and Debian package files; on Windows the program's folder, its zip and
+# its installer (WindowsPackage.cmake); the Windows version resource; and the tests that check
+# the packages. Included from the root once the zibsms target exists. The sandbox gateway in
+# tools/ has no install rules.
 include(GNUInstallDirs)
 
 set(zibsms_resources ${PROJECT_SOURCE_DIR}/resources)
@@ -8,28 +10,27 @@ set(zibsms_generated ${PROJECT_BINARY_DIR}/install)
 set(zibsms_desktop_entry ${ZIBSMS_APP_ID}.desktop)
 set(zibsms_metainfo ${ZIBSMS_APP_ID}.metainfo.xml)
 
-configure_file(${zibsms_resources}/desktop/zibsms.desktop.in
-    ${zibsms_generated}/${zibsms_desktop_entry} @ONLY)
-configure_file(${zibsms_resources}/desktop/zibsms.metainfo.xml.in
-    ${zibsms_generated}/${zibsms_metainfo} @ONLY)
+# A program built for an address of this machine reaches no gateway on a user's machine: no
+# package is made for it unless a test asks for one.
+option(ZIBSMS_ALLOW_LOCAL_GATEWAY
+    "Package a program built for a loopback gateway address (the end-to-end checks' own)" OFF)
+zibsms_gateway_is_local("${GATEWAY_BASE_URL}" zibsms_gateway_is_local)
+set(zibsms_make_package ON)
+if(zibsms_gateway_is_local AND NOT ZIBSMS_ALLOW_LOCAL_GATEWAY)
+    set(zibsms_make_package OFF)
+endif()
 
-install(TARGETS zibsms RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${zibsms_generated}/${zibsms_desktop_entry}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${zibsms_generated}/${zibsms_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size IN LISTS ZIBSMS_ICON_SIZES)
-    install(FILES ${zibsms_resources}/icons/zibsms-${size}.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-        RENAME zibsms.png)
-endforeach()
-install(FILES ${zibsms_resources}/icons/zibsms.svg
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The files' times in the packages and the installer's name, set when CPack runs.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake.in
+    ${zibsms_generated}/CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${zibsms_generated}/CPackProject.cmake)
 
 # The version resource is configured on every platform so that it can be checked anywhere; only
 # the Windows executable carries it. Windows wants plain numbers: "1.01" is 1,1,0,0.
 math(EXPR zibsms_version_minor "${PROJECT_VERSION_MINOR}")
 set(ZIBSMS_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${zibsms_version_minor},0,0")
 set(ZIBSMS_WINDOWS_ICON ${zibsms_resources}/windows/zibsms.ico)
+set(ZIBSMS_WINDOWS_MANIFEST ${zibsms_resources}/windows/zibsms.manifest)
 configure_file(${zibsms_resources}/windows/zibsms.rc.in ${zibsms_generated}/zibsms.rc @ONLY)
 if(WIN32)
     target_sources(zibsms PRIVATE ${zibsms_generated}/zibsms.rc)
@@ -61,15 +62,32 @@ if(ZIBSMS_BUILD_TESTS)
     endif()
 endif()
 
-# Windows gets a zip; the Debian package and its checks below are Linux's.
+# Windows gets a zip and an installer; the Debian package and its checks below are Linux's.
 if(WIN32)
-    include(${PROJECT_SOURCE_DIR}/cmake/WindowsZip.cmake)
+    include(${PROJECT_SOURCE_DIR}/cmake/WindowsPackage.cmake)
     return()
 endif()
 
-# A package is made only for a build against the real gateway, never for the sandbox preset.
-if(GATEWAY_BASE_URL MATCHES "^https?://(localhost|127\\.[0-9.]+)(:[0-9]+)?$")
-    message(STATUS "No package: the gateway address ${GATEWAY_BASE_URL} is a loopback address")
+configure_file(${zibsms_resources}/desktop/zibsms.desktop.in
+    ${zibsms_generated}/${zibsms_desktop_entry} @ONLY)
+configure_file(${zibsms_resources}/desktop/zibsms.metainfo.xml.in
+    ${zibsms_generated}/${zibsms_metainfo} @ONLY)
+
+install(TARGETS zibsms RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${zibsms_generated}/${zibsms_desktop_entry}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${zibsms_generated}/${zibsms_metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size IN LISTS ZIBSMS_ICON_SIZES)
+    install(FILES ${zibsms_resources}/icons/zibsms-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME zibsms.png)
+endforeach()
+install(FILES ${zibsms_resources}/icons/zibsms.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+include(${PROJECT_SOURCE_DIR}/cmake/DebianFiles.cmake)
+
+if(NOT zibsms_make_package)
+    message(STATUS "No package: the gateway address ${GATEWAY_BASE_URL} is one of this machine's")
     return()
 endif()
 
@@ -79,9 +97,9 @@ set(CPACK_PACKAGE_VENDOR "Quillmere")
 set(CPACK_PACKAGE_CONTACT "Quillmere maintainers <maintainers@quillmere.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${ZIBSMS_APPLICATION_TITLE}")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "A desktop client for the HTTP interface of the ZIBSMS SMS gateway: send a message\n"
-    "to one or more recipients, ask for a sent message's status, the account's credit\n"
-    "or the server's queue.")
+    "A desktop client for the HTTP interface of the ZIBSMS SMS gateway:\n"
+    "send a message to one or more recipients, ask for a sent message's\n"
+    "status, the account's credit or the server's queue.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

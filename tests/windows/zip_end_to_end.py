@@ -121,15 +121,9 @@ def find_window(env, program):
     return wait_for("the window", START_SECONDS, search)
 
 
-def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
-    with zipfile.ZipFile(zip_path) as archive:
-        archive.extractall(folder)
-        top = {name.split("/")[0] for name in archive.namelist()}
-    if len(top) != 1:
-        raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
-    program_folder = os.path.join(folder, top.pop())
-
-    env = {
+def wine_env(folder):
+    """A clean environment with a Wine prefix of its own in FOLDER."""
+    return {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": folder,
         "WINEPREFIX": os.path.join(folder, "wineprefix"),
@@ -138,6 +132,11 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
         "no_proxy": "127.0.0.1,localhost",
         "NO_PROXY": "127.0.0.1,localhost",
     }
+
+
+def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
+    """Starts program_folder's zibsms.exe on a display of its own and makes one Get."""
+    env = dict(env)
     env["DISPLAY"] = ":" + desktop.start_reporting(
         helpers,
         "xvfb",
@@ -180,9 +179,8 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
             lambda: (text := clipboard(env)) == EXPECTED_REPLY and text,
         )
         print(
-            f"zibsms.exe showed its window {shown_after:.1f} s after its start (a new Wine "
-            f"prefix included), sent {relay.targets[0]} {requested_after:.2f} s after Space on "
-            f"Get, and shows {shown!r}"
+            f"zibsms.exe showed its window {shown_after:.1f} s after its start, sent "
+            f"{relay.targets[0]} {requested_after:.2f} s after Space on Get, and shows {shown!r}"
         )
     finally:
         relay.shutdown()
@@ -190,15 +188,26 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
         subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
 
 
-def main():
+def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(folder)
+        top = {name.split("/")[0] for name in archive.namelist()}
+    if len(top) != 1:
+        raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
+    program_folder = os.path.join(folder, top.pop())
+    check_program(program_folder, sandbox_program, gateway_port, helpers, wine_env(folder))
+
+
+def run(check, description):
+    """Runs check(argument, sandbox, port, folder, helpers) as this script's main."""
     if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
+        print(description, file=sys.stderr)
         return 2
-    zip_path, sandbox_program, gateway_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    folder = tempfile.mkdtemp(prefix="zibsms-zip-e2e-")
+    argument, sandbox_program, gateway_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    folder = tempfile.mkdtemp(prefix="zibsms-e2e-")
     helpers = desktop.Helpers(folder)
     try:
-        run_check(zip_path, sandbox_program, gateway_port, folder, helpers)
+        check(argument, sandbox_program, gateway_port, folder, helpers)
         return 0
     except (CheckFailed, desktop.SetupError) as failure:
         print(f"FAILED: {failure}", file=sys.stderr)
@@ -211,4 +220,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run(run_check, __doc__))
