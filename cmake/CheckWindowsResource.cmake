@@ -1,5 +1,5 @@
 # Compiles the Windows version resource with the MinGW resource compiler, decodes the result and
-# checks the version record and the icon. Run by ctest with:
+# checks the version record, the icon and the application manifest. Run by ctest with:
 #   -DWINDRES -DINCLUDE -DRC -DRES -DTITLE -DVERSION -DVERSION_NUMBERS -DICON_SIZES (comma-separated)
 
 # windres preprocesses with the host's cpp, told that it reads a resource script for Windows.
@@ -28,7 +28,8 @@ set(expected_lines
     "VALUE \"OriginalFilename\", \"zibsms.exe\"\n"
     "VALUE \"Translation\", 0x409, 1200\n"
     "\"IDI_ICON1\" 14 /* RT_GROUP_ICON */"
-    "/* Has ${icon_count} elements.  */")
+    "/* Has ${icon_count} elements.  */"
+    "1 24 /* RT_MANIFEST */")
 foreach(line IN LISTS expected_lines)
     string(FIND "${decoded}" "${line}" at)
     if(at EQUAL -1)
