@@ -80,8 +80,8 @@ install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses
     RENAME MinGW-w64-winpthreads.txt)
 
 # Last: the binaries stripped of what only a debugger reads, and every file and folder given the
-# commit's time, so that the zip and the installer (which keeps the files' times) are the same
-# bytes from every build. strip writes SOURCE_DATE_EPOCH into the PE headers it rewrites.
+# commit's time, so that the zip is the same bytes from every build. strip writes
+# SOURCE_DATE_EPOCH into the PE headers it rewrites.
 install(CODE "
     set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     file(GLOB_RECURSE binaries \"\${root}/*.exe\" \"\${root}/*.dll\")
@@ -113,8 +113,9 @@ set(CPACK_NSIS_MUI_UNIICON ${ZIBSMS_WINDOWS_ICON})
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The program is 64-bit: so is the installer's stub, which Debian's nsis ships beside its
-# default 32-bit one.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+# default 32-bit one. The installer keeps no file times: CPack writes one of the files it packs
+# (its options page) anew on every run, and would change the installer's bytes with it.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\nSetDateSave off")
 # Nothing stays behind: the vendor's registry key above the one that held the install folder
 # goes too (these run before the uninstaller's own removals).
 set(zibsms_vendor_key "Software\\\\${CPACK_PACKAGE_VENDOR}")
