@@ -97,7 +97,8 @@ set(CPACK_PACKAGE_NAME zibsms)
 set(CPACK_PACKAGE_VENDOR "Quillmere")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 zibsms_gateway_variant("${GATEWAY_BASE_URL}" zibsms_variant)
-set(CPACK_PACKAGE_FILE_NAME zibsms-${PROJECT_VERSION}-windows-x64${zibsms_variant})
+set(zibsms_package_name zibsms-${PROJECT_VERSION}-windows-x64${zibsms_variant})
+set(CPACK_PACKAGE_FILE_NAME ${zibsms_package_name})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "zibsms")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "zibsms")
@@ -127,12 +128,12 @@ include(CPack)
 
 # tools/build-windows finds the artifacts' names here: the zip, then the installer.
 file(WRITE ${CPACK_PACKAGE_DIRECTORY}/artifacts.txt
-    "${CPACK_PACKAGE_FILE_NAME}.zip\n${CPACK_PACKAGE_FILE_NAME}-setup.exe\n")
+    "${zibsms_package_name}.zip\n${zibsms_package_name}-setup.exe\n")
 
 if(ZIBSMS_BUILD_TESTS AND ZIBSMS_QT_BUILD_DIR)
     # Every component that went into the shipped Qt libraries has its notice in the package.
     add_test(NAME windows_package_has_every_notice
         COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/windows/notices_cover_bundled.py
             ${ZIBSMS_QT_SOURCE_DIR} ${ZIBSMS_QT_BUILD_DIR}
-            ${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.zip)
+            ${CPACK_PACKAGE_DIRECTORY}/${zibsms_package_name}.zip)
 endif()

@@ -255,7 +255,7 @@ private slots:
     void addressLabelIsPlainAndShowsTheGatewayHost();
     void passwordShowsEveryCharacterAsAsterisk();
     void windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred();
-    void windowIconHasFiveSizesIn256Colours();
+    void windowIconHasEverySizeWithSmoothEdges();
     void picture1Is56PixelsSquareIn24BitColourAtTheScreensScale();
     void everyTextFitsAtTheSystemFontSize_data();
     void everyTextFitsAtTheSystemFontSize();
@@ -394,15 +394,25 @@ void MainWindowTest::windowHasItsCaptionFixedSizeNoMaximizeButtonAndIsCentred() 
     QVERIFY2(offset.manhattanLength() <= 1, "the window is off the screen's centre");
 }
 
-void MainWindowTest::windowIconHasFiveSizesIn256Colours() {
+// Smooth edges: each size carries 8-bit alpha, and its rim holds partly transparent pixels.
+void MainWindowTest::windowIconHasEverySizeWithSmoothEdges() {
     const RefusingPort port;
     const ui::frmMain window = WindowOn(port);
-    const QList<QSize> expected = {{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
+    const QList<QSize> expected = {{16, 16}, {24, 24},   {32, 32},  {48, 48},
+                                   {64, 64}, {128, 128}, {256, 256}};
     QCOMPARE(window.windowIcon().availableSizes(), expected);
     for (const QSize& size : expected) {
         const QImage image(QStringLiteral(":/icons/zibsms-%1.png").arg(size.width()));
         QCOMPARE(image.size(), size);
-        QCOMPARE(image.format(), QImage::Format_Indexed8);
+        QCOMPARE(image.format(), QImage::Format_ARGB32);
+        bool partlyTransparent = false;
+        for (int y = 0; y < image.height() && !partlyTransparent; ++y) {
+            for (int x = 0; x < image.width() && !partlyTransparent; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                partlyTransparent = alpha > 0 && alpha < 255;
+            }
+        }
+        QVERIFY2(partlyTransparent, qPrintable(QStringLiteral("%1 px").arg(size.width())));
     }
 }
 

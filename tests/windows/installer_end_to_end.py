@@ -21,7 +21,7 @@ from zip_end_to_end import CheckFailed, check_program, run, wine_env
 TITLE = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\zibsms"
 INSTALL_FOLDER = r"C:\Program Files\zibsms"
-SHORTCUT = rf"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\zibsms\{TITLE}.lnk"
+SHORTCUT = rf"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\{TITLE}\{TITLE}.lnk"
 EXPECTED_VALUES = {
     "DisplayName": TITLE,
     "DisplayVersion": "1.01",
@@ -84,7 +84,11 @@ def run_check(setup, sandbox_program, gateway_port, folder, processes):
     before = prefix_state(env)
 
     wine(env, setup, "/S")
-    subprocess.run(["wineserver", "-w"], env=env, check=True)
+    # The comparison after the uninstall sees what an installation adds, or it would prove nothing.
+    installed = prefix_state(env) - before
+    for trace in ("drive_c/Program Files/zibsms/zibsms.exe", r"Uninstall\\zibsms"):
+        if not any(trace in entry for entry in installed):
+            raise CheckFailed(f"the prefix's state after the installation lacks {trace}")
     program_folder = linux_path(env, INSTALL_FOLDER)
     for name in ("zibsms.exe", "Qt6Core.dll", "platforms/qwindows.dll", "README.txt",
                  "LICENSE.txt", "licenses/Qt-LGPL-3.0.txt", "Uninstall.exe"):
