@@ -56,7 +56,10 @@ install(FILES ${zibsms_generated}/README.txt ${zibsms_generated}/LICENSE.txt DES
 # exception, winpthreads).
 get_filename_component(zibsms_qt_package ${ZIBSMS_QT_SOURCE_DIR} NAME)
 string(REGEX REPLACE "^qt6-base-" "" ZIBSMS_QT_DEBIAN_VERSION "${zibsms_qt_package}")
-string(REPLACE " " "\n  " ZIBSMS_QT_SETTINGS_LINES "  ${ZIBSMS_QT_SETTINGS}")
+# One setting a line; configure_file turns only the template's own line ends into CRLF.
+separate_arguments(zibsms_qt_settings UNIX_COMMAND "${ZIBSMS_QT_SETTINGS}")
+list(TRANSFORM zibsms_qt_settings PREPEND "  ")
+list(JOIN zibsms_qt_settings "\r\n" ZIBSMS_QT_SETTINGS_LINES)
 set(zibsms_licenses ${zibsms_generated}/licenses)
 configure_file(${zibsms_resources}/windows/Qt-SOURCE.txt.in ${zibsms_licenses}/Qt-SOURCE.txt
     @ONLY NEWLINE_STYLE CRLF)
