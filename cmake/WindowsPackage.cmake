@@ -41,6 +41,9 @@ while(plugins)
 endwhile()
 install(FILES ${ZIBSMS_MINGW_RUNTIME} DESTINATION .)
 
+zibsms_gateway_variant("${GATEWAY_BASE_URL}" zibsms_variant)
+set(zibsms_package_name zibsms-${PROJECT_VERSION}-windows-x64${zibsms_variant})
+
 # What a Windows user opens first: Notepad on older Windows wants CRLF line ends.
 configure_file(${zibsms_resources}/windows/README.txt.in ${zibsms_generated}/README.txt @ONLY
     NEWLINE_STYLE CRLF)
@@ -99,8 +102,6 @@ set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME zibsms)
 set(CPACK_PACKAGE_VENDOR "Quillmere")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-zibsms_gateway_variant("${GATEWAY_BASE_URL}" zibsms_variant)
-set(zibsms_package_name zibsms-${PROJECT_VERSION}-windows-x64${zibsms_variant})
 set(CPACK_PACKAGE_FILE_NAME ${zibsms_package_name})
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "zibsms")
@@ -133,10 +134,17 @@ include(CPack)
 file(WRITE ${CPACK_PACKAGE_DIRECTORY}/artifacts.txt
     "${zibsms_package_name}.zip\n${zibsms_package_name}-setup.exe\n")
 
-if(ZIBSMS_BUILD_TESTS AND ZIBSMS_QT_BUILD_DIR)
+# The zip is packed before the tests run (tools/build-windows).
+if(ZIBSMS_BUILD_TESTS)
+    add_test(NAME windows_package_readme_and_licence
+        COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/windows/zip_readme.py
+            ${CPACK_PACKAGE_DIRECTORY}/${zibsms_package_name}.zip ${PROJECT_VERSION}
+            ${GATEWAY_BASE_URL})
     # Every component that went into the shipped Qt libraries has its notice in the package.
-    add_test(NAME windows_package_has_every_notice
-        COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/windows/notices_cover_bundled.py
-            ${ZIBSMS_QT_SOURCE_DIR} ${ZIBSMS_QT_BUILD_DIR}
-            ${CPACK_PACKAGE_DIRECTORY}/${zibsms_package_name}.zip)
+    if(ZIBSMS_QT_BUILD_DIR)
+        add_test(NAME windows_package_has_every_notice
+            COMMAND python3 ${PROJECT_SOURCE_DIR}/tests/windows/notices_cover_bundled.py
+                ${ZIBSMS_QT_SOURCE_DIR} ${ZIBSMS_QT_BUILD_DIR}
+                ${CPACK_PACKAGE_DIRECTORY}/${zibsms_package_name}.zip)
+    endif()
 endif()
