@@ -29,7 +29,11 @@ set(expected_lines
     "VALUE \"Translation\", 0x409, 1200\n"
     "\"IDI_ICON1\" 14 /* RT_GROUP_ICON */"
     "/* Has ${icon_count} elements.  */"
-    "1 24 /* RT_MANIFEST */")
+    "1 24 /* RT_MANIFEST */"
+    # Windows 10 and 11, per-monitor DPI awareness version 2 as Qt 6 sets it, no elevation.
+    "<supportedOS Id=\"\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"\"/>"
+    ">PerMonitorV2</dpiAwareness>"
+    "<requestedExecutionLevel level=\"\"asInvoker\"\"")
 foreach(line IN LISTS expected_lines)
     string(FIND "${decoded}" "${line}" at)
     if(at EQUAL -1)
