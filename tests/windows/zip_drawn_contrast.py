@@ -14,6 +14,7 @@ Usage: zip_drawn_contrast.py ZIP SANDBOX_PROGRAM GATEWAY_PORT
 
 import colorsys
 import os
+import subprocess
 import sys
 import tempfile
 import threading
@@ -22,7 +23,7 @@ import zipfile
 
 import zip_end_to_end as e2e
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "atspi"))
+# On the path zip_end_to_end puts the AT-SPI tests' folder on.
 import screen_pixels as screen  # noqa: E402
 
 READABLE = 4.5
@@ -179,26 +180,29 @@ def main():
         return 2
     zip_path, sandbox_program, gateway_port = sys.argv[1], sys.argv[2], int(sys.argv[3])
     with tempfile.TemporaryDirectory(prefix="zibsms-wine-contrast-") as folder:
-        processes = e2e.Processes(folder)
+        helpers = e2e.desktop.Helpers(folder)
+        env = None
         try:
             with zipfile.ZipFile(zip_path) as archive:
                 archive.extractall(folder)
                 top = archive.namelist()[0].split("/")[0]
-            env = e2e.wine_environment(folder)
-            env["DISPLAY"] = e2e.start_display(processes, env)
-            processes.start("openbox", ["openbox"], env)
-            relay = e2e.Relay(gateway_port, e2e.start_sandbox(processes, sandbox_program, env))
+            env = e2e.start_wine_desktop(folder, helpers)
+            relay = e2e.Relay(gateway_port, e2e.start_sandbox(helpers, sandbox_program, env))
             threading.Thread(target=relay.serve_forever, daemon=True).start()
-            program = processes.start(
+            program = helpers.start(
                 "zibsms", ["wine", os.path.join(folder, top, "zibsms.exe")], env,
                 cwd=os.path.join(folder, top),
             )
             problems, lines = measure(env, e2e.find_window(env, program), relay, folder)
-        except e2e.CheckFailed as error:
+            relay.shutdown()
+            relay.server_close()
+        except (e2e.CheckFailed, e2e.desktop.SetupError) as error:
             print(f"FAIL: {error}")
             return 1
         finally:
-            processes.stop_all()
+            if env is not None:
+                subprocess.run(["wineserver", "-k"], env=env, capture_output=True)
+            helpers.stop_all()
     print("\n".join(lines))
     for problem in problems:
         print(f"FAIL {problem}")

@@ -121,14 +121,9 @@ def find_window(env, program):
     return wait_for("the window", START_SECONDS, search)
 
 
-def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
-    with zipfile.ZipFile(zip_path) as archive:
-        archive.extractall(folder)
-        top = {name.split("/")[0] for name in archive.namelist()}
-    if len(top) != 1:
-        raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
-    program_folder = os.path.join(folder, top.pop())
-
+def start_wine_desktop(folder, helpers):
+    """A private X display with openbox, and Wine with a prefix of its own in the folder and
+    nothing of this machine's settings: the environment to run the program in."""
     env = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": folder,
@@ -145,6 +140,18 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
         env,
     )
     helpers.start("openbox", ["openbox"], env)
+    return env
+
+
+def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(folder)
+        top = {name.split("/")[0] for name in archive.namelist()}
+    if len(top) != 1:
+        raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
+    program_folder = os.path.join(folder, top.pop())
+
+    env = start_wine_desktop(folder, helpers)
     sandbox_port = start_sandbox(helpers, sandbox_program, env)
     try:
         relay = Relay(gateway_port, sandbox_port)

@@ -41,7 +41,6 @@ TextSpan PieceAt(const QString& text, TextSpan line, qsizetype offset, qsizetype
     return {start, line.end};
 }
 
-
 } // namespace
 
 TextSpan ReplyLineAt(const QString& text, qsizetype offset, qsizetype longest) {
@@ -60,6 +59,5 @@ qsizetype ReplyLineCount(const QString& text) {
     }
     return lines;
 }
-
 
 } // namespace ui
