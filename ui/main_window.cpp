@@ -217,6 +217,8 @@ void frmMain::addField(TwipLayout& frame, const Field& field) {
     auto* box = AddToFrame(frame, MakeTextBox(parent, field), Utf8(field.boxName), field.box,
                            Fit::AfterCaptions);
     Describe(box, field.accessibleName, field.accessibleDescription);
+    // A screen reader names a box by the caption that labels it.
+    caption->setAccessibleName(box->accessibleName());
     caption->setBuddy(box);
     inputs_.push_back({box, field.text});
 }
@@ -234,7 +236,7 @@ void frmMain::buildAccountPanel(TwipLayout& window) {
 
 void frmMain::buildFunctionPanel(TwipLayout& window, const Panel& panel) {
     TwipLayout& frame = AddFrame(window, Utf8(panel.function), panel.frameName, panel.frame);
-    frame.parentWidget()->setAccessibleDescription(Utf8(panel.frameDescription));
+    frame.parentWidget()->setAccessibleName(FrameAccessibleName(panel));
     for (const Field& field : panel.fields) {
         addField(frame, field);
     }
@@ -246,7 +248,6 @@ void frmMain::buildFunctionPanel(TwipLayout& window, const Panel& panel) {
         AddToFrame(frame, Regular(new ResultBox(Utf8(panel.function), frame.parentWidget())),
                    ResultBoxName(panel), ResultBoxTwips(panel), Fit::AfterCaptions);
     resultBox->setAccessibleName(ResultBoxAccessibleName(panel));
-    resultBox->setAccessibleDescription(Utf8(ResultBoxDescription));
     connect(button, &QPushButton::clicked, this,
             [this, &panel, resultBox] { run(panel, resultBox); });
 }
@@ -284,7 +285,7 @@ void frmMain::run(const Panel& panel, ResultBox* resultBox) {
     const FieldTexts texts = fieldTexts();
     const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, texts); });
     if (!reply) {
-        ShowWarning(this, WarningText(panel));
+        ShowWarning(this, WarningText(panel), WarningAccessibleText(panel));
         return;
     }
     resultBox->showReply(QString::fromStdU16String(*reply));

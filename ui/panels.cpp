@@ -30,13 +30,13 @@ const Field AccountFieldTable[] = {
      .boxName = "txtUsername",
      .text = &FieldTexts::username,
      .box = AccountBox(360),
-     .accessibleName = "Username"},
+     .accessibleName = "username, user name"},
     {.labelName = "Label2",
      .caption = "password:",
      .boxName = "txtPassword",
      .text = &FieldTexts::password,
      .box = AccountBox(720),
-     .accessibleName = "Password",
+     .accessibleName = "password",
      .hidesText = true},
 };
 
@@ -47,7 +47,7 @@ const Field SendFields[] = {
      .text = &FieldTexts::recipient,
      .defaultText = "85299887766,85299887765\r\n",
      .box = PanelBox(360),
-     .accessibleName = "Recipients",
+     .accessibleName = "recipient, phone numbers",
      .accessibleDescription = "Phone numbers, separated by commas"},
     {.labelName = "Label4",
      .caption = "content:",
@@ -55,7 +55,7 @@ const Field SendFields[] = {
      .text = &FieldTexts::content,
      .defaultText = "Quillmere SMS Testing 123, 藍柚測試",
      .box = PanelBox(720),
-     .accessibleName = "Message content",
+     .accessibleName = "content, message body",
      .accessibleDescription = "The text of the SMS"},
     {.labelName = "Label6",
      .caption = "langeng:",
@@ -63,7 +63,7 @@ const Field SendFields[] = {
      .text = &FieldTexts::langeng,
      .defaultText = "0",
      .box = PanelBox(1080),
-     .accessibleName = "Language flag (langeng)",
+     .accessibleName = "langeng, language flag",
      .accessibleDescription =
          "1 sends the content as typed; anything else sends it as Unicode hex"},
     {.labelName = "Label7",
@@ -72,7 +72,7 @@ const Field SendFields[] = {
      .text = &FieldTexts::dos,
      .defaultText = "now",
      .box = PanelBox(1440),
-     .accessibleName = "Send time (dos)",
+     .accessibleName = "dos, send time",
      .accessibleDescription = "When the gateway sends the message; now sends it at once"},
     {.labelName = "Label8",
      .caption = "senderid:",
@@ -80,7 +80,7 @@ const Field SendFields[] = {
      .text = &FieldTexts::senderid,
      .defaultText = "quillmere",
      .box = PanelBox(1800),
-     .accessibleName = "Sender ID",
+     .accessibleName = "senderid, sender name",
      .accessibleDescription = "The sender name the recipients see"},
 };
 
@@ -91,7 +91,7 @@ const Field StatusFields[] = {
      .text = &FieldTexts::smsdid,
      .defaultText = "120000",
      .box = PanelBox(360),
-     .accessibleName = "SMS ID (smsdid)",
+     .accessibleName = "smsdid, message ID",
      .accessibleDescription = "The smsdid that a send's reply gave"},
 };
 
@@ -99,7 +99,7 @@ const Panel PanelTable[] = {
     {.function = "f_sendsms",
      .frameName = "Frame2",
      .frame = {240, 1680, 3495, 3495},
-     .frameDescription = "Send an SMS",
+     .plainName = "send an SMS",
      .fields = SendFields,
      .buttonCaption = "Send",
      .buttonAccessibleName = "Send SMS",
@@ -117,7 +117,7 @@ const Panel PanelTable[] = {
     {.function = "f_getsmsdstatus",
      .frameName = "Frame3",
      .frame = {3960, 1680, 3495, 1335},
-     .frameDescription = "The status of a sent SMS",
+     .plainName = "status of a sent SMS",
      .fields = StatusFields,
      .buttonCaption = "Get",
      .buttonAccessibleName = "Get SMS status",
@@ -130,7 +130,7 @@ const Panel PanelTable[] = {
     {.function = "f_getusercredit",
      .frameName = "Frame4",
      .frame = {3960, 3120, 3495, 975},
-     .frameDescription = "The account's credit",
+     .plainName = "account credit",
      .buttonCaption = "Get",
      .buttonAccessibleName = "Get user credit",
      .actionTop = 360,
@@ -142,7 +142,7 @@ const Panel PanelTable[] = {
     {.function = "f_getserverqueue",
      .frameName = "Frame5",
      .frame = {3960, 4200, 3495, 975},
-     .frameDescription = "The gateway server's queue",
+     .plainName = "server queue",
      .buttonCaption = "Get",
      .buttonAccessibleName = "Get server queue",
      .actionTop = 360,
@@ -185,6 +185,15 @@ QString ResultBoxName(const Panel& panel) {
 
 QString WarningText(const Panel& panel) {
     return QLatin1String(panel.function) + QStringLiteral(" error");
+}
+
+QString FrameAccessibleName(const Panel& panel) {
+    return QLatin1String(panel.function) + QStringLiteral(", ") +
+           QString::fromUtf8(panel.plainName);
+}
+
+QString WarningAccessibleText(const Panel& panel) {
+    return QString::fromUtf8(panel.plainName) + QStringLiteral(": ") + WarningText(panel);
 }
 
 QString ResultBoxAccessibleName(const Panel& panel) {

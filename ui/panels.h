@@ -33,7 +33,9 @@ struct Field {
     std::u16string FieldTexts::*text; // where a click finds the box's text
     const char* defaultText = "";     // UTF-8
     QRect box;
-    // What a screen reader says for the box, and what it adds when asked for more.
+    // What a screen reader says for the box and its caption: the caption's word, then plain words
+    // for it (a voice command names the box by the word it sees); and what it adds when asked for
+    // more.
     const char* accessibleName;
     const char* accessibleDescription = "";
     bool hidesText = false; // a password box
@@ -51,7 +53,8 @@ struct Panel {
     const char* function;
     const char* frameName;
     QRect frame;
-    const char* frameDescription;
+    // What the function does, in plain words, for a screen reader to say after its name.
+    const char* plainName;
     std::span<const Field> fields = {}; // none for a panel of the account fields alone
     const char* buttonCaption;
     // Starts with the caption and says what the button gets.
@@ -79,8 +82,11 @@ inline constexpr const char* AccountFrameDescription =
     "The account's username and password, sent with every request";
 inline constexpr const char* PictureAccessibleName = "Picture";
 inline constexpr const char* PictureDescription = "A mobile phone sending a text message";
-inline constexpr const char* ResultBoxDescription = "The gateway's last reply, whole";
 inline constexpr const char* AddressDescription = "The SMS gateway that every request goes to";
+// "f_sendsms, send an SMS"
+QString FrameAccessibleName(const Panel& panel);
+// The warning's text after the panel's plain name: "account credit: f_getusercredit error".
+QString WarningAccessibleText(const Panel& panel);
 QString ResultBoxAccessibleName(const Panel& panel);
 QString AddressAccessibleName(const QString& host);
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -29,10 +30,13 @@ void WidenForTitle(QMessageBox& box) {
 
 } // namespace
 
-void ShowWarning(QWidget* parent, const QString& text) {
+void ShowWarning(QWidget* parent, const QString& text, const QString& spoken) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE), text,
                     QMessageBox::Ok, parent);
     WidenForTitle(box);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setAccessibleName(spoken);
+    }
     box.exec();
 }
 

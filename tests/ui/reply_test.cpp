@@ -137,15 +137,22 @@ void ReplyTest::toolTipStaysInsideTheScreen() {
 
 void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard_data() {
     QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("fits");
     for (const Action& action : Actions) {
-        QTest::newRow(action.resultBox) << QString::fromLatin1(action.function);
+        QTest::addRow("%s, a reply that fits", action.resultBox)
+            << QString::fromLatin1(action.function) << QStringLiteral("OK 120001") << true;
+        QTest::addRow("%s, a longer reply", action.resultBox)
+            << QString::fromLatin1(action.function)
+            << QStringLiteral("OK 120001, a reply longer than its box can show") << false;
     }
 }
 
 void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard() {
     QFETCH(QString, function);
+    QFETCH(QString, reply);
+    QFETCH(bool, fits);
     const Action& action = ActionOf(function);
-    const QString reply = QStringLiteral("OK 120001, a reply longer than its box can show");
     LoopbackServer server;
     server.setReply({200, Utf8(reply)});
     ui::frmMain window = WindowOn(server);
@@ -157,11 +164,17 @@ void ReplyTest::resultBoxIsReadOnlyAndReachedReadAndCopiedByKeyboard() {
     QCOMPARE(QApplication::focusWidget(), button);
     QCOMPARE(result->text(), reply);
 
-    // Tab selects the whole reply, ready to copy, and still shows it from its start.
+    // Tab selects a reply that fits whole, ready to copy; a longer one, which a screen reader
+    // would read out whole as a selection, waits with the caret at its start for Ctrl+A. Both
+    // show from their start.
     QTest::keyClick(button, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), result);
-    QCOMPARE(result->selectedText(), reply);
+    QCOMPARE(result->selectedText(), fits ? reply : QString());
+    QCOMPARE(result->cursorPosition(), 0);
     QCOMPARE(FirstShownCharacter(result), 0);
+    if (!fits) {
+        QTest::keyClick(result, Qt::Key_A, Qt::ControlModifier);
+    }
     QTest::keyClick(result, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), reply);
     QTest::keyClick(result, Qt::Key_Home);

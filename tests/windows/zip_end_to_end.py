@@ -134,8 +134,8 @@ def wine_env(folder):
     }
 
 
-def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
-    """Starts program_folder's zibsms.exe on a display of its own and makes one Get."""
+def start_desktop(helpers, env):
+    """A private X display with openbox: env with its DISPLAY."""
     env = dict(env)
     env["DISPLAY"] = ":" + desktop.start_reporting(
         helpers,
@@ -144,6 +144,12 @@ def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
         env,
     )
     helpers.start("openbox", ["openbox"], env)
+    return env
+
+
+def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
+    """Starts program_folder's zibsms.exe on a display of its own and makes one Get."""
+    env = start_desktop(helpers, env)
     sandbox_port = start_sandbox(helpers, sandbox_program, env)
     try:
         relay = Relay(gateway_port, sandbox_port)

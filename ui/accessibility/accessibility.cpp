@@ -8,11 +8,18 @@
 #ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
 #include "atspi/bridge_guard.h"
 #endif
+#ifdef ZIBSMS_ATSPI_KEY_RELAY
+#include "atspi/key_relay.h"
+#endif
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace ui {
 namespace {
@@ -29,8 +36,53 @@ bool IsSelectionDroppedOnLeaving(QAccessibleEvent* event) {
            !box->hasFocus() && !box->hasSelectedText();
 }
 
+bool IsCaretOrSelection(QAccessibleEvent* event) {
+    return event->type() == QAccessible::TextCaretMoved ||
+           event->type() == QAccessible::TextSelectionChanged;
+}
+
+// Tab into a line edit selects its text while the box takes the focus, before Qt tells clients
+// of the focus: a screen reader would read the text as a selection first, then the box with its
+// selection again. What a box does as the focus arrives is no news of its own; the focus, which a
+// client reads the box's state with, is. Qt sends the focus in the same call, so the arrival
+// ends with it, or at the latest when that call is done.
+QPointer<QObject> focusArriving;
+
+class FocusArrival : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && qobject_cast<QLineEdit*>(watched) != nullptr) {
+            focusArriving = watched;
+            QTimer::singleShot(0, [] { focusArriving = nullptr; });
+        }
+        return false;
+    }
+};
+
+bool IsNewsOfArrivingFocus(QAccessibleEvent* event) {
+    if (event->object() == nullptr || event->object() != focusArriving) {
+        return false;
+    }
+    if (event->type() == QAccessible::Focus) {
+        focusArriving = nullptr;
+        return false;
+    }
+    return IsCaretOrSelection(event);
+}
+
+// See QuietCaret.
+QPointer<QObject> quietCaretOf;
+
+bool IsQuietCaret(QAccessibleEvent* event) {
+    return event->object() != nullptr && event->object() == quietCaretOf &&
+           IsCaretOrSelection(event);
+}
+
 void ForClients(QAccessibleEvent* event) {
-    if (!IsSelectionDroppedOnLeaving(event)) {
+    if (!IsSelectionDroppedOnLeaving(event) && !IsNewsOfArrivingFocus(event) &&
+        !IsQuietCaret(event)) {
         PasswordBox::Deliver(event, &Deliver);
     }
 }
@@ -86,14 +138,27 @@ QAccessibleInterface* WindowAndTextBoxes(const QString&, QObject* object) {
 
 } // namespace
 
+QuietCaret::QuietCaret(QObject* object) : before_(quietCaretOf) {
+    quietCaretOf = object;
+}
+
+QuietCaret::~QuietCaret() {
+    quietCaretOf = before_;
+}
+
 void InstallAccessibility() {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&WindowAndTextBoxes);
+        QCoreApplication::instance()->installEventFilter(
+            new FocusArrival(QCoreApplication::instance()));
         return true;
     }();
     static_cast<void>(factoryInstalled);
 #ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
     GuardAtSpiBridge();
+#endif
+#ifdef ZIBSMS_ATSPI_KEY_RELAY
+    RelayKeysToAtSpi();
 #endif
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(&ForClients);
     if (previous != &ForClients) {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QPointer>
+
+class QObject;
+
 namespace ui {
 
 // The object name by which accessibility knows the program's window.
@@ -11,5 +15,19 @@ inline constexpr char WindowObjectName[] = "frmMain";
 // wrongly itself, the call is answered in front of it (see GuardAtSpiBridge).
 // Calling it again puts the masking back in front of any update handler installed meanwhile.
 void InstallAccessibility();
+
+// While one lives, clients hear nothing of the object's caret and selection: they move as it takes
+// a new text that is announced on its own (see AnnounceReply), and a screen reader would read the
+// line at the new caret too, as if the user had moved there.
+class QuietCaret {
+public:
+    explicit QuietCaret(QObject* object);
+    ~QuietCaret();
+    QuietCaret(const QuietCaret&) = delete;
+    QuietCaret& operator=(const QuietCaret&) = delete;
+
+private:
+    QPointer<QObject> before_;
+};
 
 } // namespace ui

@@ -69,11 +69,21 @@ QString Spoken(const QString& reply) {
     return words.left(CutAt(words)) + GoesOn;
 }
 
+// Whether the widget is in the window or in one of the window's own, such as a reply window.
+bool InWindowOf(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* at = widget->window(); at != nullptr; at = at->parentWidget()) {
+        if (at->window() == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A screen reader follows the focus, so the focused control says it, when it is in the reply's
-// window.
+// window or in a window of that window's, such as the reply window that shows the reply too.
 QWidget* Speaker(QWidget* source) {
     QWidget* focused = QApplication::focusWidget();
-    return focused != nullptr && focused->window() == source->window() ? focused : source;
+    return focused != nullptr && InWindowOf(focused, source->window()) ? focused : source;
 }
 
 } // namespace

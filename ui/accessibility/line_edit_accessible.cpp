@@ -2,6 +2,7 @@
 
 #include "blocking_call/blocking_call.h"
 #include "password_box.h"
+#include "text_spans.h"
 
 #ifdef ZIBSMS_OWN_WORD_QUERY
 #include "word_query.h"
@@ -9,7 +10,6 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <optional>
@@ -17,22 +17,8 @@
 namespace ui {
 namespace {
 
-constexpr int CursorOffset = -2; // a client's way to ask at the caret
-constexpr int EndOffset = -1;    // and at the end of the text
-
-int Size(const QString& text) {
-    return static_cast<int>(text.size());
-}
-
-bool IsLine(QAccessible::TextBoundaryType boundaryType) {
-    return boundaryType == QAccessible::LineBoundary ||
-           boundaryType == QAccessible::ParagraphBoundary;
-}
-
-QString NoItem(int* startOffset, int* endOffset) {
-    *startOffset = *endOffset = -1;
-    return {};
-}
+// A reply's line read in pieces of at most this many characters: about ten seconds of speech.
+constexpr qsizetype LongestReadLine = 150;
 
 // A line edit draws a CR or an LF as a space, and its answers to clients say the same: a screen
 // reader takes a final LF for an empty last line, and reads that line where the caret sits after
@@ -59,10 +45,10 @@ QString LineEditAccessible::readableText() const {
 }
 
 int LineEditAccessible::resolved(int offset) const {
-    if (offset == CursorOffset) {
+    if (offset == AtCaret) {
         return cursorPosition();
     }
-    return offset == EndOffset ? characterCount() : offset;
+    return offset == AtEnd ? characterCount() : offset;
 }
 
 // A change names an offset from 0 to the text's length, or -1 for its end, as AT-SPI gives the
@@ -70,7 +56,7 @@ int LineEditAccessible::resolved(int offset) const {
 // end.
 std::optional<int> LineEditAccessible::changeOffset(int offset) const {
     const int length = characterCount();
-    if (offset == EndOffset) {
+    if (offset == AtEnd) {
         return length;
     }
     if (offset < 0 || offset > length) {
@@ -102,13 +88,16 @@ bool LineEditAccessible::takesEdits() const {
     return !box()->isReadOnly() && !BlockingCallRunning();
 }
 
+// Qt would describe a box without a description of its own by its tool tip; a result box's shows
+// its reply, as markup, and a screen reader reads the reply itself.
 QString LineEditAccessible::text(QAccessible::Text t) const {
+    if (t == QAccessible::Description) {
+        const QString description = box()->accessibleDescription();
+        return description.isEmpty() ? box()->placeholderText() : description;
+    }
     QString text = t == QAccessible::Value ? readableText() : QString();
     if (text.isEmpty()) {
         text = QAccessibleWidget::text(t);
-    }
-    if (text.isEmpty() && t == QAccessible::Description) {
-        text = box()->placeholderText();
     }
     return text;
 }
@@ -218,7 +207,7 @@ QString LineEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryTy
 bool LineEditAccessible::spanWholeTextAt(int offset, int* startOffset, int* endOffset) const {
     const int length = characterCount();
     if (offset < 0 || offset > length) {
-        NoItem(startOffset, endOffset);
+        NoTextItem(startOffset, endOffset);
         return false;
     }
     *startOffset = 0;
@@ -226,15 +215,28 @@ bool LineEditAccessible::spanWholeTextAt(int offset, int* startOffset, int* endO
     return true;
 }
 
-// A line edit's text is one line whatever it holds (see AsDrawn); Qt would split it at each LF.
+// An input box's text is one line whatever it holds (see AsDrawn); Qt would split it at each
+// LF. A read-only box shows a reply to read: a screen reader reads it by the reply's own lines
+// (see ReplyLineAt), so that the focus reads its first line, not all of a long page.
 QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffset) const {
-    return spanWholeTextAt(offset, startOffset, endOffset) ? readableText() : QString();
+    if (!spanWholeTextAt(offset, startOffset, endOffset)) {
+        return {};
+    }
+    if (!box()->isReadOnly()) {
+        return readableText();
+    }
+    const TextSpan line = ReplyLineAt(box()->text(), offset, LongestReadLine);
+    *startOffset = static_cast<int>(line.start);
+    *endOffset = static_cast<int>(line.end);
+    return readableText().mid(line.start, line.end - line.start);
 }
 
 QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
-    if (IsLine(boundaryType)) {
-        return NoItem(startOffset, endOffset);
+    if (IsLineBoundary(boundaryType)) {
+        return NeighbourLine(
+            [this](int at, int* start, int* end) { return wholeLine(at, start, end); },
+            resolved(offset), characterCount(), false, startOffset, endOffset);
     }
     return QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundaryType, startOffset,
                                                       endOffset);
@@ -242,22 +244,24 @@ QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBounda
 
 QString LineEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
-    if (IsLine(boundaryType)) {
-        return NoItem(startOffset, endOffset);
+    if (IsLineBoundary(boundaryType)) {
+        return NeighbourLine(
+            [this](int at, int* start, int* end) { return wholeLine(at, start, end); },
+            resolved(offset), characterCount(), true, startOffset, endOffset);
     }
     return QAccessibleTextInterface::textAfterOffset(resolved(offset), boundaryType, startOffset,
                                                      endOffset);
 }
 
 int LineEditAccessible::characterCount() const {
-    return Size(readableText());
+    return TextLength(readableText());
 }
 
 // Placed from the caret's rectangle, which the box reports with its scrolling applied, and the
 // advance of the shown text between the caret and the character.
 QRect LineEditAccessible::characterRect(int offset) const {
     const QString shown = box()->displayText();
-    if (offset < 0 || offset >= Size(shown)) {
+    if (offset < 0 || offset >= TextLength(shown)) {
         return {};
     }
     const QFontMetrics metrics(box()->font());

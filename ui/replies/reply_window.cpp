@@ -1,5 +1,6 @@
 #include "reply_window.h"
 
+#include "accessibility/accessibility.h"
 #include "layout/screen_fit.h"
 #include "reply_tooltip.h"
 
@@ -52,7 +53,7 @@ QRect OpeningGeometry(const QWidget& window, const QWidget& from) {
 } // namespace
 
 ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget* box)
-    : QPlainTextEdit(box->window()), reply_(reply), box_(box) {
+    : QPlainTextEdit(box->window()), box_(box) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(function + QStringLiteral(" reply"));
@@ -61,14 +62,44 @@ ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget*
     setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setPlainText(reply);
-    blockStarts_ = BlockStarts(*document(), reply_);
+    showReply(reply);
     setGeometry(OpeningGeometry(*this, *box->window()));
+    // A window that is its own text area has no child to hand the focus to as it opens; without
+    // this, keys still reach it but nothing has the focus, and a screen reader hears of none.
+    setFocus(Qt::OtherFocusReason);
 }
 
+// The document's new text starts with the caret at its start, as the box's does; the reply is
+// announced, so the caret's move back there is not.
+void ReplyWindow::showReply(const QString& reply) {
+    reply_ = reply;
+    const QuietCaret quiet(this);
+    setPlainText(reply);
+    shownText_ = toPlainText();
+    blockStarts_ = BlockStarts(*document(), reply_);
+}
+
+// Up and Down go by the reply's own lines, not by the lines the window wraps them into: a screen
+// reader reads the reply's line at the caret, and would read a wrapped line again for each of its
+// parts. Shift still selects as they go.
 void ReplyWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
         close();
+        return;
+    }
+    const bool up = event->key() == Qt::Key_Up;
+    if ((up || event->key() == Qt::Key_Down) && (modifiers & ~Qt::ShiftModifier) == 0) {
+        const auto mode =
+            modifiers == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        if (!up && !textCursor().block().next().isValid()) {
+            moveCursor(QTextCursor::End, mode);
+        } else if (up && textCursor().positionInBlock() > 0 &&
+                   !textCursor().block().previous().isValid()) {
+            moveCursor(QTextCursor::Start, mode);
+        } else {
+            moveCursor(up ? QTextCursor::PreviousBlock : QTextCursor::NextBlock, mode);
+        }
         return;
     }
     QPlainTextEdit::keyPressEvent(event);

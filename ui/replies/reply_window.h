@@ -11,14 +11,19 @@ class QMimeData;
 namespace ui {
 
 // A whole reply, in a window of its own: read-only multi-line text with the reply's line breaks,
-// wrapped at the window's width, to read, select and copy with the keyboard. Escape closes it and
-// gives the focus back to the box it came from. What it copies is the reply's own text, its line
-// breaks as they came.
+// wrapped at the window's width, to read, select and copy with the keyboard, Up and Down going by
+// the reply's own lines. Its box shows each new reply of the panel in it while it is open. Escape
+// closes it and gives the focus back to the box it came from. What it copies is the reply's own
+// text, its line breaks as they came.
 class ReplyWindow : public QPlainTextEdit {
 public:
     ReplyWindow(const QString& function, const QString& reply, QWidget* box);
 
-    const QString& reply() const { return reply_; }
+    // The reply as the window holds it: each of its line breaks one "\n".
+    const QString& shownText() const { return shownText_; }
+
+    // Shows this reply in place of the one before.
+    void showReply(const QString& reply);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -29,6 +34,7 @@ private:
     qsizetype replyOffset(int documentPosition) const;
 
     QString reply_;
+    QString shownText_;
     // Where each of the document's blocks starts in the reply.
     std::vector<qsizetype> blockStarts_;
     QPointer<QWidget> box_;

@@ -3,6 +3,7 @@
 #include "look/images.h"
 #include "reply_tooltip.h"
 #include "reply_window.h"
+#include "accessibility/text_spans.h"
 
 #include <QAction>
 #include <QEvent>
@@ -33,6 +34,11 @@ bool HoldsLineBreak(const QString& text) {
     return std::any_of(text.begin(), text.end(), IsLineBreak);
 }
 
+bool SelectsAll(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 } // namespace
 
 // A line edit lays out and measures its whole text on every change and every paint, so a long
@@ -52,6 +58,7 @@ ResultBox::ResultBox(const QString& function, QWidget* parent)
     wholeReply_->setToolTip(showWhole);
     wholeReply_->setVisible(false);
     connect(wholeReply_, &QAction::triggered, this, &ResultBox::showWholeReply);
+    updateSummary();
 }
 
 // A line edit keeps its horizontal scroll from one text to the next and moves it only when it
@@ -65,16 +72,15 @@ void ResultBox::showReply(const QString& reply) {
     setToolTip(ReplyToolTip(reply, screen()));
     replied_ = true;
     updateWholeReplySign();
+    // A window open on the panel's reply shows the panel's latest.
+    if (replyWindow_ != nullptr) {
+        replyWindow_->showReply(reply);
+    }
 }
 
 void ResultBox::showWholeReply() {
     if (!replied_) {
         return;
-    }
-    // A window still open on an earlier reply gives way to one on this reply.
-    if (replyWindow_ != nullptr && replyWindow_->reply() != text()) {
-        replyWindow_->close();
-        replyWindow_ = nullptr;
     }
     if (replyWindow_ == nullptr) {
         replyWindow_ = new ReplyWindow(function_, text(), this);
@@ -84,12 +90,29 @@ void ResultBox::showWholeReply() {
     replyWindow_->activateWindow();
 }
 
+// Windows' style draws a read-only box's frame as read-only whether it has the focus or not, and a
+// result box has no caret either: nothing would show where the focus is. With the focus, the frame
+// is drawn as a focused box's.
+void ResultBox::initStyleOption(QStyleOptionFrame* option) const {
+    QLineEdit::initStyleOption(option);
+    if (hasFocus()) {
+        option->state &= ~QStyle::State_ReadOnly;
+    }
+}
+
 // Tab into a line edit selects its whole text and puts the cursor at the end, which scrolls a long
-// reply to its end; the selection stays, ready to copy, with the reply's start in view.
+// reply to its end. A reply that fits stays selected, ready to copy, with its start in view. A
+// longer one is not: a screen reader reads a selection whole, and would read a long page out at
+// every Tab; the caret waits at its start, where the first line and the summary are read.
 void ResultBox::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     const qsizetype length = text().size();
-    if (length > 0 && selectionStart() == 0 && selectionLength() == length) {
+    if (length == 0 || !SelectsAll(event->reason())) {
+        return;
+    }
+    if (wholeReply_->isVisible()) {
+        setCursorPosition(0);
+    } else {
         setSelection(static_cast<int>(length), -static_cast<int>(length));
     }
 }
@@ -135,6 +158,27 @@ bool ResultBox::replyFits() const {
 
 void ResultBox::updateWholeReplySign() {
     wholeReply_->setVisible(replied_ && !replyFits());
+    updateSummary();
+}
+
+// What a screen reader adds after the box's text: that it has none yet, or how much there is to
+// a reply that the box does not show whole, and where it all shows.
+void ResultBox::updateSummary() {
+    QString summary;
+    const QString reply = text();
+    if (!replied_) {
+        summary = QStringLiteral("no reply yet");
+    } else if (reply.isEmpty()) {
+        summary = QStringLiteral("empty reply");
+    } else if (wholeReply_->isVisible()) {
+        const qsizetype lines = ReplyLineCount(reply);
+        summary = (lines > 1 ? QStringLiteral("%1 lines").arg(lines)
+                             : QStringLiteral("%1 characters").arg(reply.size())) +
+                  QStringLiteral("; Enter shows the whole reply");
+    }
+    if (accessibleDescription() != summary) {
+        setAccessibleDescription(summary);
+    }
 }
 
 } // namespace ui

@@ -21,11 +21,12 @@ public:
     // text.
     void showReply(const QString& reply);
 
-    // Opens the reply window, or brings forward the one already open on this reply; nothing
-    // before a reply.
+    // Opens the reply window, or brings forward the one already open, which follows each new
+    // reply; nothing before a reply.
     void showWholeReply();
 
 protected:
+    void initStyleOption(QStyleOptionFrame* option) const override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +35,7 @@ protected:
 private:
     bool replyFits() const;
     void updateWholeReplySign();
+    void updateSummary();
 
     QString function_;
     bool replied_ = false;

@@ -190,6 +190,9 @@ private slots:
     void replyReachesAccessibilityClients();
     void replyIsAnnouncedFromTheButtonThatAskedForIt_data();
     void replyIsAnnouncedFromTheButtonThatAskedForIt();
+    void resultBoxSaysWhatItHolds_data();
+    void resultBoxSaysWhatItHolds();
+    void replyArrivingInItsFocusedReplyWindowIsSaidThereOnce();
     void failureIsLeftToTheWarningBox();
     void textQueriesAnswerAtEveryOffset_data();
     void textQueriesAnswerAtEveryOffset();
@@ -215,41 +218,41 @@ void AccessibilityTest::controlHasANameAPersonUnderstands_data() {
         QTest::newRow(name) << QString::fromLatin1(name) << int(role)
                             << QString::fromUtf8(accessibleName) << QString::fromUtf8(description);
     };
-    row("txtUsername", QAccessible::EditableText, "Username", "");
-    row("txtPassword", QAccessible::EditableText, "Password", "");
-    row("txtRecipient", QAccessible::EditableText, "Recipients",
+    row("txtUsername", QAccessible::EditableText, "username, user name", "");
+    row("txtPassword", QAccessible::EditableText, "password", "");
+    row("txtRecipient", QAccessible::EditableText, "recipient, phone numbers",
         "Phone numbers, separated by commas");
-    row("txtContent", QAccessible::EditableText, "Message content", "The text of the SMS");
-    row("txtLangeng", QAccessible::EditableText, "Language flag (langeng)",
+    row("txtContent", QAccessible::EditableText, "content, message body", "The text of the SMS");
+    row("txtLangeng", QAccessible::EditableText, "langeng, language flag",
         "1 sends the content as typed; anything else sends it as Unicode hex");
-    row("txtDOS", QAccessible::EditableText, "Send time (dos)",
+    row("txtDOS", QAccessible::EditableText, "dos, send time",
         "When the gateway sends the message; now sends it at once");
-    row("txtSenderID", QAccessible::EditableText, "Sender ID",
+    row("txtSenderID", QAccessible::EditableText, "senderid, sender name",
         "The sender name the recipients see");
-    row("txtSMSDID", QAccessible::EditableText, "SMS ID (smsdid)",
+    row("txtSMSDID", QAccessible::EditableText, "smsdid, message ID",
         "The smsdid that a send's reply gave");
     row("cmdf_sendsms", QAccessible::Button, "Send SMS", "");
     row("cmdf_getsmsdstatus", QAccessible::Button, "Get SMS status", "");
     row("cmdf_getusercredit", QAccessible::Button, "Get user credit", "");
     row("cmdf_getserverqueue", QAccessible::Button, "Get server queue", "");
-    row("txtf_sendsms", QAccessible::EditableText, "Reply to Send SMS",
-        "The gateway's last reply, whole");
-    row("txtf_getsmsdstatus", QAccessible::EditableText, "Reply to Get SMS status",
-        "The gateway's last reply, whole");
+    row("txtf_sendsms", QAccessible::EditableText, "Reply to Send SMS", "no reply yet");
+    row("txtf_getsmsdstatus", QAccessible::EditableText, "Reply to Get SMS status", "no reply yet");
     row("txtf_getusercredit", QAccessible::EditableText, "Reply to Get user credit",
-        "The gateway's last reply, whole");
+        "no reply yet");
     row("txtf_getserverqueue", QAccessible::EditableText, "Reply to Get server queue",
-        "The gateway's last reply, whole");
+        "no reply yet");
     row("Picture1", QAccessible::Graphic, "Picture", "A mobile phone sending a text message");
     row("Label3", QAccessible::StaticText, "Gateway address: 127.0.0.1",
         "The SMS gateway that every request goes to");
     row("Frame1", QAccessible::Grouping, "Account",
         "The account's username and password, sent with every request");
-    row("Frame2", QAccessible::Grouping, "f_sendsms", "Send an SMS");
-    row("Frame3", QAccessible::Grouping, "f_getsmsdstatus", "The status of a sent SMS");
-    row("Frame4", QAccessible::Grouping, "f_getusercredit", "The account's credit");
-    row("Frame5", QAccessible::Grouping, "f_getserverqueue", "The gateway server's queue");
-    row("Label6", QAccessible::StaticText, "langeng:", "");
+    row("Frame2", QAccessible::Grouping, "f_sendsms, send an SMS", "");
+    row("Frame3", QAccessible::Grouping, "f_getsmsdstatus, status of a sent SMS", "");
+    row("Frame4", QAccessible::Grouping, "f_getusercredit, account credit", "");
+    row("Frame5", QAccessible::Grouping, "f_getserverqueue, server queue", "");
+    // A screen reader names a box by its caption: the caption's name is the box's.
+    row("Label6", QAccessible::StaticText, "langeng, language flag", "");
+    row("Label2", QAccessible::StaticText, "password", "");
 }
 
 void AccessibilityTest::controlHasANameAPersonUnderstands() {
@@ -439,10 +442,12 @@ void AccessibilityTest::replyReachesAccessibilityClients() {
 }
 
 // The descriptions that clients were told of, each with its object: how a reply is announced.
-QStringList DescriptionsSeen() {
+// Those of one control, or of every control.
+QStringList DescriptionsSeen(const QString& object = {}) {
     QStringList said;
     for (const SeenEvent& event : Seen) {
-        if (event.type == QAccessible::DescriptionChanged) {
+        if (event.type == QAccessible::DescriptionChanged &&
+            (object.isEmpty() || event.object == object)) {
             said << event.object + QStringLiteral(": ") + event.text;
         }
     }
@@ -493,9 +498,91 @@ void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt() {
     Seen.clear();
     QVERIFY(!ClickAndCloseWarning(button).shown);
     QCOMPARE(QApplication::focusWidget(), button);
-    QCOMPARE(DescriptionsSeen(), QStringList({QStringLiteral("cmdf_getusercredit: ") + spoken,
-                                              QStringLiteral("cmdf_getusercredit: ")}));
+    QCOMPARE(DescriptionsSeen(button->objectName()),
+             QStringList({QStringLiteral("cmdf_getusercredit: ") + spoken,
+                          QStringLiteral("cmdf_getusercredit: ")}));
     QCOMPARE(button->accessibleDescription(), QString());
+}
+
+void AccessibilityTest::resultBoxSaysWhatItHolds_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("one that fits")
+        << QByteArray("credit: 100") << QString() << QStringLiteral("credit: 100");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty reply") << QString();
+    QTest::newRow("three lines, a final break")
+        << QByteArray("queue: 2\r\nmessage 1\r\nmessage 2\r\n")
+        << QStringLiteral("3 lines; Enter shows the whole reply") << QStringLiteral("queue: 2  ");
+    QTest::newRow("one line longer than the box")
+        << QByteArray(300, 'a') << QStringLiteral("300 characters; Enter shows the whole reply")
+        << QString(150, u'a');
+    QTest::newRow("one long line of words, read in pieces that end in a space")
+        << QByteArray("word ").repeated(40)
+        << QStringLiteral("200 characters; Enter shows the whole reply")
+        << QStringLiteral("word ").repeated(30);
+}
+
+// What a screen reader reads as the focus reaches a result box: its first line, then what the
+// box says of it, as its description: that it has no reply yet, or how much more there is.
+void AccessibilityTest::resultBoxSaysWhatItHolds() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, summary);
+    QFETCH(QString, firstLine);
+    LoopbackServer server;
+    server.setReply({200, reply.toStdString()});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QAccessibleInterface* box = AccessibleOf(window, QStringLiteral("txtf_getserverqueue"));
+    QCOMPARE(box->text(QAccessible::Description), QStringLiteral("no reply yet"));
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getserverqueue"))).shown);
+    QCOMPARE(box->text(QAccessible::Description), summary);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(box->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+             firstLine);
+    QCOMPARE(Span(start, end), Span(0, int(firstLine.size())));
+}
+
+// A reply that arrives while its open reply window has the focus is said there, where the screen
+// reader is, once: the window putting its caret back at the start sends no news that a screen
+// reader would read the new first line for as well.
+void AccessibilityTest::replyArrivingInItsFocusedReplyWindowIsSaidThereOnce() {
+    const ListeningClient client;
+    LoopbackServer server;
+    server.setReply({200, "queue: 1 message\r\n120001"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QPushButton* button = Button(window, QStringLiteral("cmdf_getserverqueue"));
+    QVERIFY(!ClickAndCloseWarning(button).shown);
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getserverqueue"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QWidget* replyWindow = nullptr;
+    QTRY_VERIFY((replyWindow = QApplication::focusWidget()) != box && replyWindow != nullptr);
+    QVERIFY(replyWindow->isWindow());
+    QTest::keyClick(replyWindow, Qt::Key_Down);
+
+    server.setReply({200, "queue: 0 messages"});
+    Seen.clear();
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(box->text(), QStringLiteral("queue: 0 messages"));
+    QCOMPARE(QApplication::focusWidget(), replyWindow);
+    QStringList said;
+    for (const SeenEvent& event : Seen) {
+        if (event.object == box->objectName()) {
+            continue; // the box's own summary, not what the window says
+        }
+        if (event.type == QAccessible::DescriptionChanged) {
+            said << QStringLiteral("description: ") + event.text;
+        }
+        if (event.type == QAccessible::TextCaretMoved) {
+            said << QStringLiteral("caret moved");
+        }
+    }
+    QCOMPARE(said, (QStringList{QStringLiteral("description: queue: 0 messages"),
+                                QStringLiteral("description: ")}));
 }
 
 // The warning box is what a screen reader reads then; nothing is announced besides.
@@ -606,7 +693,9 @@ void AccessibilityTest::clientsEditInputsButNotReplies() {
 }
 
 // A screen reader says "Text unselected" for the selection a box drops as Tab leaves it, at every
-// Tab; clients still hear of the selection Tab makes.
+// Tab. The selection Tab makes comes as the box takes the focus, before Qt says so: a screen
+// reader would read it, then the box and its selection again. Clients hear of the focus, and
+// read the selection with it.
 void AccessibilityTest::leavingABoxDropsItsSelectionSilently() {
     const RefusingPort port;
     ui::frmMain window = WindowOn(port);
@@ -623,13 +712,17 @@ void AccessibilityTest::leavingABoxDropsItsSelectionSilently() {
     QCOMPARE(QApplication::focusWidget(), senderId);
     QVERIFY(!dos->hasSelectedText());
     QCOMPARE(senderId->selectedText(), QStringLiteral("quillmere"));
-    QStringList selectionEvents;
+    QStringList focusAndSelection;
     for (const SeenEvent& event : Seen) {
-        if (event.type == QAccessible::TextSelectionChanged) {
-            selectionEvents << event.object;
+        if (event.type == QAccessible::TextSelectionChanged ||
+            event.type == QAccessible::TextCaretMoved) {
+            focusAndSelection << QStringLiteral("selection of ") + event.object;
+        }
+        if (event.type == QAccessible::Focus) {
+            focusAndSelection << QStringLiteral("focus on ") + event.object;
         }
     }
-    QCOMPARE(selectionEvents, QStringList{senderId->objectName()});
+    QCOMPARE(focusAndSelection, QStringList{QStringLiteral("focus on txtSenderID")});
 }
 
 // A screen reader reads the selection by the attribute run at its end, and the line at the caret;

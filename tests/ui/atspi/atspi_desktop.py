@@ -30,6 +30,8 @@ CANNED_REPLY = "credit: 100"
 CANNED_REPLIES = [CANNED_REPLY] * 10
 # How long the X server, a bus or a name may take to come up on a loaded machine.
 START_SECONDS = 30
+# The private X screen: width x height x depth.
+SCREEN = "1280x1024x24"
 
 # What this run needs, and the Debian package that brings it.
 REQUIRED_PROGRAMS = {
@@ -62,6 +64,14 @@ def missing_requirements(programs):
     if importlib.util.find_spec("pyatspi") is None:
         missing.append(f"the pyatspi module for {sys.executable} (Debian package python3-pyatspi)")
     return missing
+
+
+def lacks_requirements(programs):
+    """Says what of the programs and pyatspi this machine lacks, if anything: True then."""
+    missing = missing_requirements(programs)
+    if missing:
+        print("FAIL: this test needs " + "; ".join(missing) + ". tools/install-deps installs them.")
+    return bool(missing)
 
 
 class Helpers:
@@ -220,12 +230,12 @@ def private_environment(folder):
     return env
 
 
-def start_desktop(helpers, env):
+def start_desktop(helpers, env, screen=SCREEN):
     env["DISPLAY"] = ":" + start_reporting(
         helpers,
         "Xvfb",
         # No auto-repeat: on a loaded machine a key held a little long would type twice.
-        ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-r"],
+        ["Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp", "-r"],
         env,
     )
     helpers.start("openbox", ["openbox", "--sm-disable"], env)
@@ -260,9 +270,10 @@ def start_desktop(helpers, env):
     )
 
 
-def start_window(helpers, env, window_host, replies):
+def start_window(helpers, env, window_host, replies, window_env_extra=None):
     # Dead keys are composed by Qt's own compose table, whatever input method the user runs.
     window_env = dict(env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_IM_MODULE="compose")
+    window_env.update(window_env_extra or {})
     if "ASAN_OPTIONS" in env:
         # libxkbcommon-x11, which only the xcb platform loads, copies keymap names out of X
         # replies with strndup: valid, but not terminated as the strict string check wants.
@@ -296,19 +307,22 @@ def stop_on_signals():
         signal.signal(signum, leave)
 
 
-def run_on_desktop(window_host, replies, checks, before_window=None):
-    """Sets up the private desktop, calls before_window(helpers, env) if given, starts the
-    window answered by the replies in turn, and returns checks(helpers, env)'s exit status."""
+def run_on_desktop(
+    window_host, replies, checks, before_window=None, screen=SCREEN, window_env=None
+):
+    """Sets up the private desktop on an X screen of the size given, calls
+    before_window(helpers, env) if given, starts the window answered by the replies in turn with
+    the window_env variables added, and returns checks(helpers, env)'s exit status."""
     stop_on_signals()
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
     with tempfile.TemporaryDirectory(prefix="zibsms-atspi-") as folder:
         helpers = Helpers(folder)
         try:
             env = private_environment(folder)
-            start_desktop(helpers, env)
+            start_desktop(helpers, env, screen)
             if before_window is not None:
                 before_window(helpers, env)
-            start_window(helpers, env, window_host, replies)
+            start_window(helpers, env, window_host, replies, window_env)
             status = checks(helpers, env)
             if status != 0:
                 print_window_output(helpers)
@@ -326,9 +340,7 @@ def main():
     parser.add_argument("window_host", help="the atspi_window_host program")
     args = parser.parse_args()
 
-    missing = missing_requirements(REQUIRED_PROGRAMS)
-    if missing:
-        print("FAIL: this test needs " + "; ".join(missing) + ". tools/install-deps installs them.")
+    if lacks_requirements(REQUIRED_PROGRAMS):
         return 1
     arguments = ["--reply", CANNED_REPLY] + (["--dump"] if args.dump else [])
     return run_on_desktop(

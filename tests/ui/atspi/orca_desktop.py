@@ -23,11 +23,16 @@ import atspi_desktop as desktop
 # What the window's loopback server answers, in turn; the request after them fails.
 CREDIT_REPLY = "credit: 100"
 # A queue reply longer than anything a screen reader should read out at once: its lines end in
-# CR LF as a gateway's page does.
-QUEUE_REPLY = "queue: 42 messages\r\n" + "".join(
-    f"message {number}: waiting for 2031-01-01 00:00\r\n" for number in range(1, 43)
+# CR LF as a gateway's page does, and its second is wider than the reply window, which wraps it.
+QUEUE_REPLY = (
+    "queue: 42 messages\r\n"
+    + "message 1: waiting for 2031-01-01 00:00, from quillmere to 85299887766,85299887765,"
+    + " 85299887764 and 85299887763, in three parts\r\n"
+    + "".join(f"message {number}: waiting for 2031-01-01 00:00\r\n" for number in range(2, 43))
 )
-REPLIES = [CREDIT_REPLY, QUEUE_REPLY]
+# The queue's next reply, asked for while the reply window shows the first.
+NEXT_QUEUE_REPLY = "queue: 0 messages"
+REPLIES = [CREDIT_REPLY, QUEUE_REPLY, NEXT_QUEUE_REPLY]
 
 REQUIRED_PROGRAMS = dict(
     desktop.REQUIRED_PROGRAMS,
@@ -124,9 +129,7 @@ def main():
     parser.add_argument("window_host", help="the atspi_window_host program")
     args = parser.parse_args()
 
-    missing = desktop.missing_requirements(REQUIRED_PROGRAMS)
-    if missing:
-        print("FAIL: this test needs " + "; ".join(missing) + ". tools/install-deps installs them.")
+    if desktop.lacks_requirements(REQUIRED_PROGRAMS):
         return 1
 
     def before_window(helpers, env):
@@ -136,6 +139,8 @@ def main():
         run = OrcaRun(helpers.folder)
         arguments = ["--debug-log", run.debug_log, "--spoken", run.spoken]
         arguments += ["--credit-reply", CREDIT_REPLY, "--queue-reply", QUEUE_REPLY]
+        arguments += ["--next-queue-reply", NEXT_QUEUE_REPLY]
+        arguments += ["--window-log", helpers.log_path("window")]
         if args.transcript:
             arguments += ["--transcript", os.path.abspath(args.transcript)]
         status = desktop.run_checks("orca_checks.py", arguments, env)

@@ -595,7 +595,7 @@ def password_clipboard_problems(box, window):
 @contextlib.contextmanager
 def username_box(window):
     """The user name box, with its own text put back afterwards, whatever a check typed."""
-    user = named(window, "Username")
+    user = named(window, "username, user name")
     original = text_of(user)
     try:
         yield user
@@ -665,7 +665,7 @@ def window_on_atspi_bus(accessible):
 
 def short_call_problems(window):
     """Each of SHORT_CALLS is answered with an error, and the window answers on."""
-    user = named(window, "Username")
+    user = named(window, "username, user name")
     connection, name = window_on_atspi_bus(user)
     problems = []
     for interface, call, arguments in SHORT_CALLS:
@@ -676,7 +676,7 @@ def short_call_problems(window):
             if not Gio.DBusError.is_remote_error(error):
                 problems.append(f"{interface}.{call} with too few arguments: {error.message}")
     user.clear_cache()
-    if ask(lambda: user.name) != "Username":
+    if ask(lambda: user.name) != "username, user name":
         problems.append("afterwards the window no longer answers")
     return problems
 
@@ -720,7 +720,12 @@ def reply_problems(window, reply):
 
 
 def named(window, name):
-    return next(accessible for accessible in walk(window) if accessible.name == name)
+    """The control of that name; its caption, which a screen reader names it by, has it too."""
+    return next(
+        accessible
+        for accessible in walk(window)
+        if accessible.name == name and accessible.getRole() != pyatspi.ROLE_LABEL
+    )
 
 
 def press_action(button):
@@ -751,7 +756,7 @@ def composed_during_call_problems(window, reply):
     """Send pressed by its AT-SPI action while the focus stays in the sender ID box; then, while
     the send is held, an acute dead key and "e" typed: the box must not take the "é"."""
     folder = os.environ["ZIBSMS_HOLD_FOLDER"]
-    box, reply_box = named(window, "Sender ID"), named(window, "Reply to Send SMS")
+    box, reply_box = named(window, "senderid, sender name"), named(window, "Reply to Send SMS")
     original = text_of(box)
     if not focus(box):
         return [f"{describe(box)} did not take the focus"]

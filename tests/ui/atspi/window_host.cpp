@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "test_palettes.h"
 
 #include <gateway/http_get.h>
 
@@ -61,6 +62,15 @@ void HoldSend(const httplib::Request& request, const std::filesystem::path& fold
     }
 }
 
+// With ZIBSMS_PALETTE=darker the window is drawn under qt6ct's "darker" scheme, as a desktop
+// that sets it would have it.
+void SetPaletteAsAsked() {
+    const char* palette = std::getenv("ZIBSMS_PALETTE");
+    if (palette != nullptr && std::string(palette) == "darker") {
+        QApplication::setPalette(testsupport::Qt6ctDarkerPalette());
+    }
+}
+
 std::optional<std::filesystem::path> HoldFolder() {
     if (const char* folder = std::getenv("ZIBSMS_HOLD_FOLDER")) {
         return folder;
@@ -72,7 +82,8 @@ std::optional<std::filesystem::path> HoldFolder() {
 
 // The program's window as app/main.cpp shows it, but talking to a loopback server that answers
 // the requests in turn with the replies given as arguments (after Qt's own, such as -platform).
-// With ZIBSMS_HOLD_FOLDER set, sends are held as HoldSend says.
+// With ZIBSMS_HOLD_FOLDER set, sends are held as HoldSend says; ZIBSMS_PALETTE chooses a palette
+// (see SetPaletteAsAsked).
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc < 2) {
@@ -80,6 +91,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     ui::SetUpApplication();
+    SetPaletteAsAsked();
     RepliesInTurn replies({argv + 1, argv + argc});
     const std::optional<std::filesystem::path> holdFolder = HoldFolder();
     testsupport::LoopbackServer server;

@@ -5,15 +5,21 @@
 #include "window_support.h"
 
 #include "look/readable_colour.h"
+#include "test_palettes.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
 
 using namespace windowtest;
+using testsupport::Qt6ctDarkerPalette;
 using testsupport::RefusingPort;
 
 constexpr double Readable = 4.5;
@@ -21,32 +27,26 @@ constexpr double Readable = 4.5;
 // title bar's colour than reading it takes.
 constexpr double NoFurtherThan = 5.5;
 
-// qt6ct's "darker" colour scheme, as it sets the application palette.
-QPalette Qt6ctDarkerPalette() {
-    QPalette palette;
-    palette.setColor(QPalette::WindowText, QColor(0xd3, 0xd0, 0xc8));
-    palette.setColor(QPalette::Button, QColor(0x2e, 0x2b, 0x2b));
-    palette.setColor(QPalette::Light, QColor(0x4b, 0x47, 0x47));
-    palette.setColor(QPalette::Midlight, QColor(0x3c, 0x39, 0x39));
-    palette.setColor(QPalette::Dark, QColor(0x11, 0x10, 0x10));
-    palette.setColor(QPalette::Mid, QColor(0x1f, 0x1d, 0x1d));
-    palette.setColor(QPalette::Text, QColor(0xd3, 0xd0, 0xc8));
-    palette.setColor(QPalette::BrightText, Qt::white);
-    palette.setColor(QPalette::ButtonText, QColor(0xd3, 0xd0, 0xc8));
-    palette.setColor(QPalette::Base, QColor(0x1a, 0x18, 0x18));
-    palette.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
-    palette.setColor(QPalette::Shadow, Qt::black);
-    palette.setColor(QPalette::Highlight, QColor(0x1b, 0x8a, 0xc5));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    return palette;
-}
-
 QPalette WithHighlightAlpha(QPalette palette, int alpha) {
     QColor highlight = palette.color(QPalette::Highlight);
     highlight.setAlpha(alpha);
     palette.setColor(QPalette::Highlight, highlight);
     return palette;
 }
+
+// The state of the last line edit frame a style was asked to draw.
+class FrameStates : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelLineEdit) {
+            last = option->state;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable QStyle::State last = QStyle::State_None;
+};
 
 QList<QLabel*> CaptionsOf(const QWidget& window) {
     QList<QLabel*> captions = window.findChildren<QLabel*>();
@@ -128,6 +128,8 @@ private slots:
     void captionsReadAsDrawn();
     void pictureHasNoTileOfItsOwn_data();
     void pictureHasNoTileOfItsOwn();
+    void focusedResultBoxIsDrawnFocused();
+    void toolTipTextReadsInEveryGroup();
 };
 
 void DrawnColoursTest::captionsReadAsDrawn_data() {
@@ -186,6 +188,50 @@ void DrawnColoursTest::pictureHasNoTileOfItsOwn() {
         }
     }
     QVERIFY2(clear > image.width() * image.height() / 4, "the picture leaves its corners clear");
+}
+
+// Windows' style draws a read-only frame without a focus mark; a result box with the focus asks
+// for a focused box's frame, and for a read-only one without.
+void DrawnColoursTest::focusedResultBoxIsDrawnFocused() {
+    FrameStates style; // outlives the window, whose box draws with it
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
+    box->setStyle(&style);
+    Box(window, QStringLiteral("txtUsername"))->setFocus();
+    box->repaint();
+    QVERIFY(style.last & QStyle::State_ReadOnly);
+    QVERIFY(!(style.last & QStyle::State_HasFocus));
+    box->setFocus();
+    box->repaint();
+    QVERIFY(!(style.last & QStyle::State_ReadOnly));
+    QVERIFY(style.last & QStyle::State_HasFocus);
+    QVERIFY(box->isReadOnly());
+}
+
+// A tip's window is never active, and a style may give it a text colour of its own: as it shows,
+// its text reads on its background in the groups it is drawn in, even from a grey that does not.
+void DrawnColoursTest::toolTipTextReadsInEveryGroup() {
+    const QPalette before = QToolTip::palette();
+    QPalette grey = before;
+    grey.setColor(QPalette::ToolTipBase, Qt::white);
+    grey.setColor(QPalette::ToolTipText, QColor(0xa6, 0xa6, 0xa6));
+    QToolTip::setPalette(grey);
+    const RefusingPort port;
+    ui::frmMain window = WindowOn(port);
+    ShowAndActivate(window);
+    QToolTip::showText(window.mapToGlobal(QPoint(10, 10)), QStringLiteral("credit: 100"), &window);
+    QLabel* tip = nullptr;
+    QTRY_VERIFY((tip = ShownToolTip()) != nullptr);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const double contrast =
+            ui::ContrastRatio(tip->palette().color(group, QPalette::ToolTipText),
+                              tip->palette().color(group, QPalette::ToolTipBase));
+        QVERIFY2(contrast >= Readable, qPrintable(QString::number(contrast)));
+    }
+    QToolTip::hideText();
+    QToolTip::setPalette(before);
 }
 
 QTEST_MAIN(DrawnColoursTest)

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -116,6 +117,8 @@ private slots:
     void readsAsMultiLineTextWrappedAtItsWidth();
     void leavesTheMainWindowAsItWas();
     void opensOnceForEachReply();
+    void followsEachNewReplyOfItsPanel();
+    void isReadByTheReplysOwnLinesAtEveryOffset();
     void enterBeforeAnyReplyOpensNothing();
     void signShowsOnlyWhenTheReplyDoesNotFit_data();
     void signShowsOnlyWhenTheReplyDoesNotFit();
@@ -229,7 +232,7 @@ void ReplyWindowTest::leavesTheMainWindowAsItWas() {
     QCOMPARE(ReplyWindows().size(), 1);
 }
 
-// Enter again brings the open window forward; after a newer reply, a window on that one.
+// Enter again brings the open window forward; a newer reply shows in that same window.
 void ReplyWindowTest::opensOnceForEachReply() {
     GatewayWindow gateway;
     gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
@@ -241,6 +244,75 @@ void ReplyWindowTest::opensOnceForEachReply() {
     gateway.open(Opener::Enter);
     QCOMPARE(ReplyWindows().size(), 1);
     QCOMPARE(BlockTexts(*ReplyWindows().front()), QStringList{QStringLiteral("queue: 0 messages")});
+}
+
+// An open window shows its panel's newest reply, under its title, as the box does; another
+// panel's reply leaves it as it was.
+void ReplyWindowTest::followsEachNewReplyOfItsPanel() {
+    GatewayWindow gateway;
+    gateway.reply(QStringLiteral("queue: 1 message\r\n120001"));
+    gateway.open(Opener::Enter);
+    QPlainTextEdit* window = ReplyWindows().front();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_COMPARE(QApplication::focusWidget(), window);
+    window->moveCursor(QTextCursor::End);
+
+    gateway.reply(QStringLiteral("credit: 99\r\nas of now"));
+    QCOMPARE(ReplyWindows(), QList<QPlainTextEdit*>{window});
+    QCOMPARE(BlockTexts(*window), (QStringList{"credit: 99", "as of now"}));
+    QCOMPARE(window->textCursor().position(), 0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("f_getusercredit reply"));
+    window->selectAll();
+    window->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("credit: 99\r\nas of now"));
+
+    gateway.server().setReply({200, "queue: 3 messages"});
+    QVERIFY(!ClickAndCloseWarning(Button(gateway.window(), QStringLiteral("cmdf_getserverqueue")))
+                 .shown);
+    QCOMPARE(BlockTexts(*window), (QStringList{"credit: 99", "as of now"}));
+}
+
+// However the window wraps a line, a client reads it whole, and the lines around it; no offset
+// a screen reader's say-all asks at, up to past the end, sets the caret out of range.
+void ReplyWindowTest::isReadByTheReplysOwnLinesAtEveryOffset() {
+    GatewayWindow gateway;
+    const QString longLine = QStringLiteral("120001 queued ").repeated(12);
+    gateway.reply(QStringLiteral("queue: 2\r\n") + longLine + QStringLiteral("\r\nend"));
+    gateway.open(Opener::Enter);
+    QPlainTextEdit* window = ReplyWindows().front();
+    window->resize(200, 300);
+    window->repaint();
+    QVERIFY(window->document()->findBlockByNumber(1).layout()->lineCount() > 1);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(window)->textInterface();
+    const QString queue = QStringLiteral("queue: 2\n");
+    const QString middle = longLine + u'\n';
+    const QString end = QStringLiteral("end");
+    const int middleStart = int(queue.size());
+    const int endStart = middleStart + int(middle.size());
+    QCOMPARE(text->characterCount(), endStart + int(end.size()));
+
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    int start = 0;
+    int stop = 0;
+    for (int offset = 0; offset <= text->characterCount() + 2; ++offset) {
+        const QString line = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &stop);
+        const QString expected = offset < middleStart               ? queue
+                                 : offset < endStart                ? middle
+                                 : offset <= text->characterCount() ? end
+                                                                    : QString();
+        QCOMPARE(line, expected);
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                    QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+            text->textBeforeOffset(offset, boundary, &start, &stop);
+            text->textAfterOffset(offset, boundary, &start, &stop);
+            text->textAtOffset(offset, boundary, &start, &stop);
+        }
+        text->setCursorPosition(offset);
+        text->setSelection(0, offset, offset + 1);
+        text->characterRect(offset);
+    }
+    QCOMPARE(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &stop), middle);
+    QCOMPARE(text->textBeforeOffset(endStart, QAccessible::LineBoundary, &start, &stop), middle);
 }
 
 void ReplyWindowTest::enterBeforeAnyReplyOpensNothing() {
