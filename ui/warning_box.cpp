@@ -29,9 +29,12 @@ void WidenForTitle(QMessageBox& box) {
 
 } // namespace
 
-void ShowWarning(QWidget* parent, const QString& text) {
+void ShowWarning(QWidget* parent, const QString& text, const QString& cause) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE), text,
                     QMessageBox::Ok, parent);
+    // Plain text: the cause names a host, which is not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(cause);
     WidenForTitle(box);
     box.exec();
 }

@@ -7,7 +7,7 @@ class QWidget;
 namespace ui {
 
 // The modal warning a failed call shows: its text, the exclamation icon, one OK button, titled
-// with the application's title.
-void ShowWarning(QWidget* parent, const QString& text);
+// with the application's title; beneath the text, one short line that says why.
+void ShowWarning(QWidget* parent, const QString& text, const QString& cause);
 
 } // namespace ui

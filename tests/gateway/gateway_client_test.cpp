@@ -243,6 +243,8 @@ TEST_P(ReplySizes, ReplyBeyondTheLimitFails) {
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
+    } else {
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyTooLarge);
     }
 }
 
@@ -296,6 +298,8 @@ TEST_P(FramedReplySizes, OneMiBIsTheMostAReplyMayHoldHoweverItIsFramed) {
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
+    } else {
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyTooLarge);
     }
 }
 
@@ -312,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RawExchangeCase {
     const char* name;
-    std::vector<std::string> replies; // one per connection, exactly as sent
-    gateway::GatewayResult text;
+    std::vector<std::string> replies;   // one per connection, exactly as sent
+    std::optional<std::u16string> text; // none: the reply's length is unclear
 };
 
 class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
@@ -321,7 +325,13 @@ class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
 TEST_P(RawExchanges, GiveExactlyTheTextOrNoReply) {
     const RawReplyServer server(GetParam().replies);
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getusercredit(Credentials), GetParam().text);
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+    if (GetParam().text) {
+        EXPECT_EQ(reply, *GetParam().text);
+    } else {
+        ASSERT_EQ(reply, std::nullopt);
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyLengthUnclear);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,6 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct MisbehaviourCase {
     const char* name;
     MisbehavingServer::Mode mode;
+    const char* cause;
 };
 
 class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
@@ -394,23 +405,31 @@ class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
 TEST_P(MisbehavingServers, FailTheCallInsteadOfHangingIt) {
     MisbehavingServer server(GetParam().mode);
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"}),
-              std::nullopt);
+    const gateway::GatewayResult reply =
+        client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"});
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), GetParam().cause);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, MisbehavingServers,
     testing::Values(MisbehaviourCase{"ClosesWithoutReply",
-                                     MisbehavingServer::Mode::CloseWithoutReply},
-                    MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently},
-                    MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever}),
+                                     MisbehavingServer::Mode::CloseWithoutReply,
+                                     "127.0.0.1 closed the connection without a reply."},
+                    MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently,
+                                     "The reply from 127.0.0.1 stopped for 1 second."},
+                    MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever,
+                                     "The reply from 127.0.0.1 took longer than 2 seconds."}),
     testsupport::CaseName{});
 
-TEST(GatewayClientFailures, RefusedPortFails) {
+TEST(GatewayClientFailures, RefusedPortFailsSayingSo) {
     const testsupport::RefusingPort port;
     const gateway::GatewayClient client(port.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getserverqueue({.username = u"u", .password = u"p"}), std::nullopt);
+    const gateway::GatewayResult reply =
+        client.f_getserverqueue({.username = u"u", .password = u"p"});
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "127.0.0.1 refused the connection.");
 }
 
 // An environment variable set for one test, and put back as it was after it.

@@ -1,0 +1,48 @@
+#include "system_proxy.h"
+
+#include "proxy_rules.h"
+
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace gateway {
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+// A configuration script that cannot be fetched, or detection that finds nothing, may block for
+// long; the lookup runs on a thread of its own, which is left to finish alone when it takes too
+// long. It holds nothing but its own copies.
+std::optional<std::string> LookUpWithin(std::string origin, std::chrono::milliseconds limit) {
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    std::future<std::optional<std::string>> proxy = answer->get_future();
+    std::thread([answer, origin = std::move(origin)] {
+        answer->set_value(SystemSettingsProxy(origin));
+    }).detach();
+    if (proxy.wait_for(limit) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return proxy.get();
+}
+
+} // namespace
+
+std::optional<std::string> ProxyFor(std::string_view url, std::chrono::milliseconds limit) {
+    if (EnvironmentExempts(url, Variable)) {
+        return std::nullopt;
+    }
+    if (auto proxy = EnvironmentProxy(url, Variable)) {
+        return proxy;
+    }
+    return LookUpWithin(OriginOfUrl(url), limit);
+}
+
+} // namespace gateway
