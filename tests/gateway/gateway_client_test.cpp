@@ -134,8 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName{});
 
 TEST_F(GatewayClientOnLoopback, EncodedContentWithoutHexFormFailsWithoutARequest) {
-    EXPECT_EQ(client.f_sendsms(ShortSend(u"", u"0")), std::nullopt);
-    EXPECT_EQ(client.f_sendsms(ShortSend(std::u16string(32768, u'a'), u"")), std::nullopt);
+    const gateway::GatewayResult empty = client.f_sendsms(ShortSend(u"", u"0"));
+    const gateway::GatewayResult tooLong =
+        client.f_sendsms(ShortSend(std::u16string(32768, u'a'), u""));
+    ASSERT_EQ(empty, std::nullopt);
+    ASSERT_EQ(tooLong, std::nullopt);
+    EXPECT_EQ(empty.failure().cause, gateway::FailureCause::NoContent);
+    EXPECT_EQ(tooLong.failure().cause, gateway::FailureCause::ContentTooLong);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -492,6 +497,55 @@ TEST(HttpGet, AHostInNoProxyIsReachedDirectly) {
 
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->body, "credit 7");
+}
+
+// "http://user:password@127.0.0.1:port" for a server's "http://127.0.0.1:port".
+std::string WithUserInfo(const std::string& baseUrl, const std::string& userInfo) {
+    const std::string scheme = "http://";
+    return scheme + userInfo + "@" + baseUrl.substr(scheme.size());
+}
+
+TEST(GatewayClientProxy, AProxyThatAsksForASignInIsNamedWithoutItsCredentials) {
+    LoopbackServer proxy;
+    proxy.setReply({407, "sign in first"});
+    const ScopedVariable httpProxy("http_proxy", WithUserInfo(proxy.baseUrl(), "bob:s3cret"));
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("http://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "The proxy 127.0.0.1 asks for a sign-in.");
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.front().target, std::string("http://gateway.invalid") + CreditQuery);
+    // Basic, because the proxy's address carries a user name: "bob:s3cret" in base64.
+    const auto authorization = requests.front().headers.find("Proxy-Authorization");
+    ASSERT_NE(authorization, requests.front().headers.end());
+    EXPECT_EQ(authorization->second, "Basic Ym9iOnMzY3JldA==");
+}
+
+TEST(GatewayClientProxy, ARefusingProxyIsNamedWithoutItsCredentials) {
+    const testsupport::RefusingPort proxy;
+    const ScopedVariable httpsProxy("https_proxy", WithUserInfo(proxy.baseUrl(), "bob:s3cret"));
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("https://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "The proxy 127.0.0.1 refused the connection.");
+}
+
+TEST(GatewayClientFailures, AnUnknownHostIsNamed) {
+    const ScopedVariable noProxy("no_proxy", "*");
+    const gateway::GatewayClient client("http://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()),
+              "The gateway's host gateway.invalid was not found.");
 }
 
 TEST(HttpGet, HandsBackTheBodyBytesAndContentTypeUndecoded) {
