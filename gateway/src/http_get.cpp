@@ -197,10 +197,10 @@ long ProxyStatus(CURL* handle, const std::string& url) {
     return Info<long>(handle, CURLINFO_RESPONSE_CODE);
 }
 
-Failure Describe(const Transfer& transfer, CURLcode code, const std::string& url,
+Failure Describe(const Transfer& transfer, CURLcode code,
+                 std::chrono::steady_clock::duration elapsed, const std::string& url,
                  const std::string& proxy, const HttpOptions& options) {
     CURL* handle = transfer.handle;
-    const auto elapsed = std::chrono::microseconds{Info<curl_off_t>(handle, CURLINFO_TOTAL_TIME_T)};
     const TransferFacts facts{
         .curlCode = code,
         .ownCheck = transfer.refusal,
@@ -245,11 +245,13 @@ Outcome<HttpReply> HttpGet(const std::string& url, const HttpOptions& options) {
     if (!Configure(transfer, url, proxy, options)) {
         return Failure(FailureCause::Other, CURLE_FAILED_INIT);
     }
+    const auto start = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(curl.get());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     const bool signInAsked =
         !proxy.empty() && ProxyStatus(curl.get(), url) == ProxyAuthenticationRequired;
     if (code != CURLE_OK || signInAsked) {
-        return Describe(transfer, code, url, proxy, options);
+        return Describe(transfer, code, elapsed, url, proxy, options);
     }
     HttpReply reply{.body = std::move(transfer.body), .contentType = {}};
     char* type = nullptr;
