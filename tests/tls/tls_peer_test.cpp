@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PeerCase{"AuthoritySignedForTheName", "trusted", "localhost", "credit 42"},
                     PeerCase{"AuthoritySignedForTheAddress", "trusted", "127.0.0.1",
                              "The certificate of 127.0.0.1 is not trusted or is for another name."},
-                    PeerCase{"SelfSigned", "self-signed", "localhost",
+                    PeerCase{"RevocationCannotBeChecked", "revocation-offline", "localhost", "credit 42"},
+        PeerCase{"SelfSigned", "self-signed", "localhost",
                              "The certificate of localhost is not trusted or is for another name."},
                     PeerCase{
                         "SignedForAnotherHost", "wrong-host", "localhost",

@@ -4,7 +4,8 @@
 Makes a throw-away certificate authority and three server certificates with the openssl command,
 serves each on 127.0.0.1 at a free port (answering every GET with "credit 42"), and runs the
 program with ZIBSMS_TLS_PEERS naming the authority's file and the ports:
-"authority=Z:\\...\\authority.pem;trusted=PORT;self-signed=PORT;wrong-host=PORT".
+"authority=Z:\\...\\authority.pem;trusted=PORT;self-signed=PORT;wrong-host=PORT;
+revocation-offline=PORT".
 
 Usage: tls_peers.py PROGRAM [ARGUMENT...]
 """
@@ -34,13 +35,16 @@ def make_certificates(folder):
             "-addext", "keyUsage=critical,keyCertSign,cRLSign",
             "-keyout", authority_key, "-out", authority)
     pairs = {}
-    for serial, (name, names) in enumerate(
-            [("trusted", LOOPBACK_NAMES), ("wrong-host", "DNS:gateway.invalid")], start=2):
+    # The last one's revocation list lies at a port where nothing answers.
+    signed = [("trusted", LOOPBACK_NAMES, ""), ("wrong-host", "DNS:gateway.invalid", ""),
+              ("revocation-offline", LOOPBACK_NAMES,
+               "crlDistributionPoints=URI:http://127.0.0.1:9/authority.crl\n")]
+    for serial, (name, names, more) in enumerate(signed, start=2):
         certificate, key = (os.path.join(folder, name + suffix) for suffix in (".pem", ".key"))
         request, extensions = (os.path.join(folder, name + suffix) for suffix in (".csr", ".ext"))
         with open(extensions, "w", encoding="ascii") as file:
             file.write("basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"
-                       f"subjectAltName={names}\n")
+                       f"subjectAltName={names}\n{more}")
         openssl(folder, "req", "-new", *NEW_KEY, "-subj", "/CN=" + name, "-keyout", key,
                 "-out", request)
         openssl(folder, "x509", "-req", "-days", "2", "-set_serial", str(serial), "-in", request,
