@@ -8,8 +8,8 @@ Get button, press it with Space, Tab into its reply, press the queue panel's Get
 reply), go back to the credit panel's Get and press it again (the gateway now fails, and the
 warning box comes up), and close the warning with Enter. Each step waits for Orca to have
 presented what the step changed. Fails if Orca says a typed character, says nothing of a reply,
-reads a long reply whole, reads the warning box otherwise than as an alert with its text, or
-reads a box's selection as anything but the box's whole text, as Tab selects it.
+reads a long reply whole, reads the warning box otherwise than as an alert with its text and its
+cause, or reads a box's selection as anything but the box's whole text, as Tab selects it.
 """
 
 import argparse
@@ -21,6 +21,8 @@ import pyatspi
 import screen_reader_checks as reader
 
 PASSWORD = reader.PASSWORDS[0]
+# The warning's line beneath its text: the failing reply is one byte over the limit.
+FAILURE_CAUSE = "The reply from 127.0.0.1 is over 1 MiB."
 # Every utterance is a line "SPEECH OUTPUT: 'TEXT'" with the voice after it; TEXT may hold line
 # breaks and quotes of its own.
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)? ?\{[^\n]*\}$", re.S | re.M)
@@ -255,7 +257,7 @@ class Run:
         if not self.session.wait_for_focus(step, ok):
             raise reader.CheckError(f"Orca never presented the focus on {reader.describe(ok)}")
         said = " | ".join(self.session.said_since(step))
-        for expected in ("alert", "f_getusercredit error", "OK push button"):
+        for expected in ("alert", "f_getusercredit error", FAILURE_CAUSE, "OK push button"):
             if expected not in said:
                 self.warning_problems.append(f"the warning box was read {said!r}: no {expected!r}")
         return ok
@@ -324,7 +326,8 @@ def run(log, replies, transcript_path):
         checks.reply_problems,
     )
     report.add(
-        "Orca reads the warning box as an alert with its text and OK", checks.warning_problems
+        "Orca reads the warning box as an alert with its text, its cause and OK",
+        checks.warning_problems,
     )
     report.add(
         "Orca reads a box's selection as the box's whole text (Tab into each text box)",
