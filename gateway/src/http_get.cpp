@@ -18,6 +18,8 @@ namespace {
 
 constexpr long MinimumBytesPerSecond = 1;
 constexpr long ProxyAuthenticationRequired = 407;
+// libcurl's clock may end a transfer at its time limit a moment before ours says it has passed.
+constexpr auto ClockSlack = std::chrono::milliseconds{100};
 // The socket error of a refused connection: Winsock's numbers are not errno's.
 #ifdef _WIN32
 constexpr long ConnectionRefusedError = 10061; // WSAECONNREFUSED
@@ -206,7 +208,7 @@ Failure Describe(const Transfer& transfer, CURLcode code,
         .ownCheck = transfer.refusal,
         .throughProxy = !proxy.empty(),
         .connected = Info<curl_off_t>(handle, CURLINFO_PRETRANSFER_TIME_T) > 0,
-        .totalLimitReached = elapsed >= options.totalTimeout,
+        .totalLimitReached = elapsed + ClockSlack >= options.totalTimeout,
         .refusedBySystem = Info<long>(handle, CURLINFO_OS_ERRNO) == ConnectionRefusedError,
         .proxyStatus = proxy.empty() ? 0 : ProxyStatus(handle, url),
         .certificateChainTrusted = CertificateChainTrusted(handle)};

@@ -403,13 +403,16 @@ struct MisbehaviourCase {
     const char* name;
     MisbehavingServer::Mode mode;
     const char* cause;
+    std::chrono::seconds stallTimeout = QuickOptions().stallTimeout;
 };
 
 class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
 
 TEST_P(MisbehavingServers, FailTheCallInsteadOfHangingIt) {
     MisbehavingServer server(GetParam().mode);
-    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
+    gateway::HttpOptions options = QuickOptions();
+    options.stallTimeout = GetParam().stallTimeout;
+    const gateway::GatewayClient client(server.baseUrl(), options);
     const gateway::GatewayResult reply =
         client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"});
     ASSERT_EQ(reply, std::nullopt);
@@ -425,7 +428,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently,
                                      "The reply from 127.0.0.1 stopped for 1 second."},
                     MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever,
-                                     "The reply from 127.0.0.1 took longer than 2 seconds."}),
+                                     "The reply from 127.0.0.1 took longer than 2 seconds.",
+                                     // Well beyond the whole limit, however slowly a busy machine
+                                     // delivers the trickle.
+                                     std::chrono::seconds{10}}),
     testsupport::CaseName{});
 
 TEST(GatewayClientFailures, RefusedPortFailsSayingSo) {
