@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
 
@@ -32,9 +33,11 @@ void WidenForTitle(QMessageBox& box) {
 void ShowWarning(QWidget* parent, const QString& text, const QString& cause) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE), text,
                     QMessageBox::Ok, parent);
-    // Plain text: the cause names a host, which is not markup.
-    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(cause);
+    // The cause names a host, which is text, never markup or a link.
+    if (auto* causeLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        causeLabel->setTextFormat(Qt::PlainText);
+    }
     WidenForTitle(box);
     box.exec();
 }
