@@ -7,8 +7,6 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <memory>
-
 namespace gateway {
 namespace {
 
@@ -60,18 +58,19 @@ std::optional<InternetSettings> CurrentUserSettings() {
                             .bypassList = TakeString(config.lpszProxyBypass)};
 }
 
-struct SessionClose {
-    void operator()(void* session) const { WinHttpCloseHandle(session); }
-};
+// One session for the process: WinHTTP keeps the script it found and fetched per session, so
+// that only the first request waits for detection. Lookups on several threads may share it.
+HINTERNET ProcessSession() {
+    static const HINTERNET session = WinHttpOpen(L"zibsms", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                                 WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    return session;
+}
 
 // What the configuration script or automatic detection decides: a proxy list, "" for direct,
 // or nothing when neither could decide.
 std::optional<std::string> AutomaticProxyList(const InternetSettings& settings,
                                               std::string_view url) {
-    const std::unique_ptr<void, SessionClose> session(
-        WinHttpOpen(L"zibsms", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                    WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session) {
+    if (ProcessSession() == nullptr) {
         return std::nullopt;
     }
     const std::wstring scriptUrl = Wide(settings.scriptUrl);
@@ -84,10 +83,16 @@ std::optional<std::string> AutomaticProxyList(const InternetSettings& settings,
         options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
         options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
     }
-    // A script on an intranet server may ask for the user's sign-in, as Windows gives it.
-    options.fAutoLogonIfChallenged = TRUE;
+    const std::wstring wideUrl = Wide(url);
     WINHTTP_PROXY_INFO info{};
-    if (!WinHttpGetProxyForUrl(session.get(), Wide(url).c_str(), &options, &info)) {
+    // Without a sign-in first: WinHTTP's service keeps no script fetched with one. A script on an
+    // intranet server that asks for it gets the user's, as Windows gives it.
+    bool found = WinHttpGetProxyForUrl(ProcessSession(), wideUrl.c_str(), &options, &info);
+    if (!found && GetLastError() == ERROR_WINHTTP_LOGIN_FAILURE) {
+        options.fAutoLogonIfChallenged = TRUE;
+        found = WinHttpGetProxyForUrl(ProcessSession(), wideUrl.c_str(), &options, &info);
+    }
+    if (!found) {
         return std::nullopt;
     }
     std::string list = TakeString(info.lpszProxy);
