@@ -531,6 +531,35 @@ TEST(GatewayClientProxy, AProxyThatAsksForASignInIsNamedWithoutItsCredentials) {
     EXPECT_EQ(authorization->second, "Basic Ym9iOnMzY3JldA==");
 }
 
+struct TunnelCase {
+    const char* name;
+    const char* answer; // the proxy's to the request for a tunnel
+    const char* cause;
+};
+
+class ProxyTunnels : public testing::TestWithParam<TunnelCase> {};
+
+// https goes through a proxy in a tunnel that the proxy may refuse to open.
+TEST_P(ProxyTunnels, ARefusedTunnelNamesTheProxy) {
+    const RawReplyServer proxy({std::string(GetParam().answer) + "Content-Length: 0\r\n\r\n"});
+    const ScopedVariable httpsProxy("https_proxy", proxy.baseUrl());
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("https://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyTunnels,
+    testing::Values(TunnelCase{"SignInAsked", "HTTP/1.1 407 Proxy Authentication Required\r\n",
+                               "The proxy 127.0.0.1 asks for a sign-in."},
+                    TunnelCase{"Forbidden", "HTTP/1.1 403 Forbidden\r\n",
+                               "The proxy 127.0.0.1 refused the request."}),
+    testsupport::CaseName{});
+
 TEST(GatewayClientProxy, ARefusingProxyIsNamedWithoutItsCredentials) {
     const testsupport::RefusingPort proxy;
     const ScopedVariable httpsProxy("https_proxy", WithUserInfo(proxy.baseUrl(), "bob:s3cret"));
