@@ -29,6 +29,9 @@ struct ProxiesFree {
 
 } // namespace
 
+// A factory of its own per lookup, which reads the settings as they are now: a kept one follows
+// changes to GNOME's through a helper process and may not have caught up yet. It costs about half
+// a millisecond.
 std::optional<std::string> SystemSettingsProxy(std::string_view url) {
     const std::unique_ptr<pxProxyFactory, FactoryFree> factory(px_proxy_factory_new());
     if (!factory) {
