@@ -193,7 +193,7 @@ std::optional<bool> CertificateChainTrusted(CURL* handle) {
 // The proxy's say on the request: its answer to a tunnel, or through it to a plain request.
 long ProxyStatus(CURL* handle, const std::string& url) {
     const long tunnel = Info<long>(handle, CURLINFO_HTTP_CONNECTCODE);
-    if (tunnel != 0 || RedirectProtocols(url) == std::string_view("https")) {
+    if (tunnel != 0 || TunnelsThroughAProxy(url)) {
         return tunnel;
     }
     return Info<long>(handle, CURLINFO_RESPONSE_CODE);

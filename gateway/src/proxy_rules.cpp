@@ -93,6 +93,10 @@ std::string OriginOfUrl(std::string_view url) {
            "/";
 }
 
+bool TunnelsThroughAProxy(std::string_view url) {
+    return Lower(SchemeOf(url)) == "https";
+}
+
 bool HasUserName(std::string_view proxyAddress) {
     return AuthorityOf(proxyAddress).find('@') != std::string_view::npos;
 }

@@ -17,6 +17,9 @@ std::string HostOfUrl(std::string_view url);
 // its password nor the path reaches a configuration script, which may come from the network.
 std::string OriginOfUrl(std::string_view url);
 
+// Whether the URL is an https one, which goes through a proxy in a tunnel.
+bool TunnelsThroughAProxy(std::string_view url);
+
 // Whether a proxy address carries a user name of its own ("http://user:secret@proxy:8080").
 bool HasUserName(std::string_view proxyAddress);
 

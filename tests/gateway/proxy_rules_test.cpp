@@ -158,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "://proxy.example:3128/"}),
     testsupport::CaseName{});
 
+TEST(ProxyTunnel, IsForHttpsInAnyCase) {
+    EXPECT_TRUE(gateway::TunnelsThroughAProxy("https://gw.example/"));
+    EXPECT_TRUE(gateway::TunnelsThroughAProxy("HTTPS://gw.example/"));
+    EXPECT_FALSE(gateway::TunnelsThroughAProxy("http://gw.example/https://"));
+}
+
 TEST(ProxyUserName, IsSeenInTheAuthorityOnly) {
     EXPECT_TRUE(gateway::HasUserName("http://bob:s3cret@proxy:3128"));
     EXPECT_TRUE(gateway::HasUserName("bob@proxy:3128"));
