@@ -20,25 +20,27 @@ bool Spoken(std::string_view proxy) {
                                [proxy](const char* scheme) { return proxy.starts_with(scheme); });
 }
 
-struct FactoryFree {
-    void operator()(pxProxyFactory* factory) const { px_proxy_factory_free(factory); }
-};
+// One factory for the process, as libproxy asks: it keeps the desktop's settings, following
+// their changes, and any script it fetched, and serves lookups on several threads. Freeing one
+// would also unload the script runner (JavaScriptCore), whose per-thread data a lookup's thread
+// still frees as it ends.
+pxProxyFactory* ProcessFactory() {
+    static pxProxyFactory* const factory = px_proxy_factory_new();
+    return factory;
+}
+
 struct ProxiesFree {
     void operator()(char** proxies) const { px_proxy_factory_free_proxies(proxies); }
 };
 
 } // namespace
 
-// A factory of its own per lookup, which reads the settings as they are now: a kept one follows
-// changes to GNOME's through a helper process and may not have caught up yet. It costs about half
-// a millisecond.
 std::optional<std::string> SystemSettingsProxy(std::string_view url) {
-    const std::unique_ptr<pxProxyFactory, FactoryFree> factory(px_proxy_factory_new());
-    if (!factory) {
+    if (ProcessFactory() == nullptr) {
         return std::nullopt;
     }
     const std::unique_ptr<char*, ProxiesFree> proxies(
-        px_proxy_factory_get_proxies(factory.get(), std::string(url).c_str()));
+        px_proxy_factory_get_proxies(ProcessFactory(), std::string(url).c_str()));
     // In libproxy's order of preference, up to the first direct connection.
     for (char** proxy = proxies.get(); proxy != nullptr && *proxy != nullptr; ++proxy) {
         const std::string_view address(*proxy);

@@ -20,17 +20,46 @@ using Settings = std::vector<std::pair<std::string, std::string>>; // "schema ke
 
 constexpr const char* Gateway = "http://gateway.invalid";
 constexpr const char* CreditQuery = "/zibweb/f_getusercredit.aspx?username=u&password=p";
+// Marks where a row's proxy port, configuration script's address, a refusing port's address or
+// a silent server's go into its settings.
 constexpr const char* ProxyPort = "PORT";
+constexpr const char* ScriptUrl = "SCRIPT";
+constexpr const char* NowhereUrl = "NOWHERE";
+constexpr const char* SilentUrl = "SILENT";
+
+struct Places {
+    int proxyPort;
+    std::string scriptUrl;
+    std::string nowhereUrl;
+    std::string silentUrl;
+};
+
+std::string Placed(const std::string& value, const Places& places) {
+    if (value == ProxyPort) {
+        return std::to_string(places.proxyPort);
+    }
+    if (value == ScriptUrl) {
+        return places.scriptUrl;
+    }
+    if (value == SilentUrl) {
+        return places.silentUrl;
+    }
+    return value == NowhereUrl ? places.nowhereUrl : value;
+}
+
+int PortOf(const std::string& baseUrl) {
+    return std::stoi(baseUrl.substr(baseUrl.rfind(':') + 1));
+}
 
 void Gsettings(const std::string& arguments) {
     ASSERT_EQ(std::system(("gsettings " + arguments).c_str()), 0) << arguments;
 }
 
-// Writes the settings through dconf on the session's bus, the proxy's port for ProxyPort.
-void WriteSettings(const Settings& settings, int port) {
+// Writes the settings through dconf on the session's bus.
+void WriteSettings(const Settings& settings, const Places& places) {
     Gsettings("reset-recursively org.gnome.system.proxy");
     for (const auto& [key, value] : settings) {
-        Gsettings("set " + key + " " + (value == ProxyPort ? std::to_string(port) : value));
+        Gsettings("set " + key + " " + Placed(value, places));
     }
 }
 
@@ -66,7 +95,21 @@ TEST_P(DesktopProxy, CarriesTheRequestAsTheSettingsSay) {
     const DesktopCase& row = GetParam();
     LoopbackServer proxy;
     proxy.setReply({row.proxyStatus, "credit 7"});
-    WriteSettings(row.settings, std::stoi(proxy.baseUrl().substr(proxy.baseUrl().rfind(':') + 1)));
+    // The script sends through the proxy only what it is told of without a query or path, so a
+    // request through it shows that the script never saw the password.
+    LoopbackServer script;
+    script.setReply({200,
+                     "function FindProxyForURL(url, host) {\n"
+                     "  if (url.indexOf('password') >= 0 || url.indexOf('zibweb') >= 0)\n"
+                     "    return 'DIRECT';\n"
+                     "  return 'PROXY 127.0.0.1:" +
+                         std::to_string(PortOf(proxy.baseUrl())) + "';\n}\n",
+                     "application/x-ns-proxy-autoconfig"});
+    const testsupport::RefusingPort nowhere;
+    testsupport::MisbehavingServer silent(testsupport::MisbehavingServer::Mode::StallSilently);
+    WriteSettings(row.settings,
+                  {PortOf(proxy.baseUrl()), script.baseUrl() + "/proxy.pac",
+                   nowhere.baseUrl() + "/proxy.pac", silent.baseUrl() + "/proxy.pac"});
     const gateway::GatewayClient client(Gateway, QuickOptions());
 
     const gateway::GatewayResult reply =
@@ -102,14 +145,32 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"org.gnome.system.proxy mode", "none"}},
                                 200,
                                 "The gateway's host gateway.invalid was not found.",
+                                false},
+                    DesktopCase{"ConfigurationScript",
+                                {{"org.gnome.system.proxy mode", "auto"},
+                                 {"org.gnome.system.proxy autoconfig-url", ScriptUrl}},
+                                200,
+                                "credit 7",
+                                true},
+                    DesktopCase{"ConfigurationScriptThatCannotBeFetched",
+                                {{"org.gnome.system.proxy mode", "auto"},
+                                 {"org.gnome.system.proxy autoconfig-url", NowhereUrl}},
+                                200,
+                                "The gateway's host gateway.invalid was not found.",
+                                false},
+                    // The lookup gives up at the connect limit and the request goes direct.
+                    DesktopCase{"ConfigurationScriptThatNeverComes",
+                                {{"org.gnome.system.proxy mode", "auto"},
+                                 {"org.gnome.system.proxy autoconfig-url", SilentUrl}},
+                                200,
+                                "The gateway's host gateway.invalid was not found.",
                                 false}),
     testsupport::CaseName{});
 
 // The environment's proxy comes first, as it did before the desktop's settings were read.
 TEST(DesktopProxyAndEnvironment, TheEnvironmentComesFirst) {
     const testsupport::RefusingPort desktopProxy;
-    const std::string desktopUrl = desktopProxy.baseUrl();
-    WriteSettings(ManualHttpProxy, std::stoi(desktopUrl.substr(desktopUrl.rfind(':') + 1)));
+    WriteSettings(ManualHttpProxy, {PortOf(desktopProxy.baseUrl()), "", "", ""});
     LoopbackServer environmentProxy;
     environmentProxy.setReply({200, "credit 8"});
     ASSERT_EQ(setenv("http_proxy", environmentProxy.baseUrl().c_str(), 1), 0);
