@@ -120,21 +120,25 @@ std::string HostAndPort(const std::string& baseUrl) {
     return baseUrl.substr(baseUrl.find("//") + 2);
 }
 
-// Marks where a row's proxy, script server or refusing port goes into its settings.
+// Marks where a row's proxy, script server, refusing port or silent server goes into its
+// settings.
 constexpr const char* Proxy = "{proxy}";
 constexpr const char* Script = "{script}";
 constexpr const char* Nowhere = "{nowhere}";
+constexpr const char* Silent = "{silent}";
 
 struct Places {
     std::string proxy;
     std::string script;
     std::string nowhere;
+    std::string silent;
 };
 
 std::string Placed(std::string text, const Places& places) {
     for (const auto& [mark, value] : {std::pair{std::string(Proxy), places.proxy},
                                       std::pair{std::string(Script), places.script},
-                                      std::pair{std::string(Nowhere), places.nowhere}}) {
+                                      std::pair{std::string(Nowhere), places.nowhere},
+                                      std::pair{std::string(Silent), places.silent}}) {
         for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
             text.replace(at, mark.size(), value);
         }
@@ -172,7 +176,9 @@ TEST_P(InternetSettingsProxy, CarriesTheRequestAsTheSettingsSay) {
         response.set_content(scriptText, "application/x-ns-proxy-autoconfig");
     });
     const testsupport::RefusingPort nowhere;
-    const Places places{HostAndPort(proxy.baseUrl()), script.baseUrl(), nowhere.baseUrl()};
+    testsupport::MisbehavingServer silent(testsupport::MisbehavingServer::Mode::StallSilently);
+    const Places places{HostAndPort(proxy.baseUrl()), script.baseUrl(), nowhere.baseUrl(),
+                        silent.baseUrl()};
     const ScopedInternetSettings settings({row.settings.flags, Placed(row.settings.proxy, places),
                                            Placed(row.settings.bypass, places),
                                            Placed(row.settings.scriptUrl, places)});
@@ -223,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         SettingsCase{"ConfigurationScriptThatCannotBeFetched",
                      {Direct | ConfigurationScript, "", "", std::string(Nowhere) + "/proxy.pac"},
+                     "http://gateway.invalid",
+                     "The gateway's host gateway.invalid was not found.",
+                     false},
+        // The lookup gives up at the connect limit and the request goes direct.
+        SettingsCase{"ConfigurationScriptThatNeverComes",
+                     {Direct | ConfigurationScript, "", "", std::string(Silent) + "/proxy.pac"},
                      "http://gateway.invalid",
                      "The gateway's host gateway.invalid was not found.",
                      false}),
