@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace gateway {
@@ -20,13 +21,17 @@ std::optional<std::string> Variable(const char* name) {
 
 // A configuration script that cannot be fetched, or detection that finds nothing, may block for
 // long; the lookup runs on a thread of its own, which is left to finish alone when it takes too
-// long. It holds nothing but its own copies.
+// long. It holds nothing but its own copies. A system without a thread to spare goes direct.
 std::optional<std::string> LookUpWithin(std::string origin, std::chrono::milliseconds limit) {
     auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
     std::future<std::optional<std::string>> proxy = answer->get_future();
-    std::thread([answer, origin = std::move(origin)] {
-        answer->set_value(SystemSettingsProxy(origin));
-    }).detach();
+    try {
+        std::thread([answer, origin = std::move(origin)] {
+            answer->set_value(SystemSettingsProxy(origin));
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
     if (proxy.wait_for(limit) != std::future_status::ready) {
         return std::nullopt;
     }
