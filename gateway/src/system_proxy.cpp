@@ -3,6 +3,7 @@
 #include "proxy_rules.h"
 
 #include <cstdlib>
+#include <exception>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -27,7 +28,13 @@ std::optional<std::string> LookUpWithin(std::string origin, std::chrono::millise
     std::future<std::optional<std::string>> proxy = answer->get_future();
     try {
         std::thread([answer, origin = std::move(origin)] {
-            answer->set_value(SystemSettingsProxy(origin));
+            std::optional<std::string> found;
+            try {
+                found = SystemSettingsProxy(origin);
+            } catch (const std::exception&) {
+                found.reset(); // a lookup that fails means direct
+            }
+            answer->set_value(std::move(found));
         }).detach();
     } catch (const std::system_error&) {
         return std::nullopt;
