@@ -64,15 +64,15 @@ TEST_P(SchannelCertificateCheck, ReplyArrivesOnlyOverAVerifiedConnection) {
 // which Wine's Schannel does not check (see the README), so no row here goes without one.
 INSTANTIATE_TEST_SUITE_P(
     Table, SchannelCertificateCheck,
-    testing::Values(PeerCase{"AuthoritySignedForTheName", "trusted", "localhost", "credit 42"},
-                    PeerCase{"AuthoritySignedForTheAddress", "trusted", "127.0.0.1",
-                             "The certificate of 127.0.0.1 is not trusted or is for another name."},
-                    PeerCase{"RevocationCannotBeChecked", "revocation-offline", "localhost", "credit 42"},
+    testing::Values(
+        PeerCase{"AuthoritySignedForTheName", "trusted", "localhost", "credit 42"},
+        PeerCase{"AuthoritySignedForTheAddress", "trusted", "127.0.0.1",
+                 "The certificate of 127.0.0.1 is not trusted or is for another name."},
+        PeerCase{"RevocationCannotBeChecked", "revocation-offline", "localhost", "credit 42"},
         PeerCase{"SelfSigned", "self-signed", "localhost",
-                             "The certificate of localhost is not trusted or is for another name."},
-                    PeerCase{
-                        "SignedForAnotherHost", "wrong-host", "localhost",
-                        "The certificate of localhost is not trusted or is for another name."}),
+                 "The certificate of localhost is not trusted or is for another name."},
+        PeerCase{"SignedForAnotherHost", "wrong-host", "localhost",
+                 "The certificate of localhost is not trusted or is for another name."}),
     testsupport::CaseName{});
 
 } // namespace
