@@ -121,9 +121,9 @@ TEST_P(DesktopProxy, CarriesTheRequestAsTheSettingsSay) {
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), row.throughProxy ? 1U : 0U);
     if (row.throughProxy) {
-        std::cout << "The proxy received: " << requests.front().method << ' '
-                  << requests.front().target << '\n';
-        EXPECT_EQ(requests.front().target, std::string(Gateway) + CreditQuery);
+        std::cout << "The proxy received: " << testsupport::RequestLine(requests.front()) << '\n';
+        EXPECT_EQ(testsupport::RequestLine(requests.front()),
+                  "GET " + std::string(Gateway) + CreditQuery + " HTTP/1.1");
     }
 }
 

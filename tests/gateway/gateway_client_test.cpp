@@ -489,7 +489,7 @@ TEST(HttpGet, PlainHttpGoesThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(reply->body, "credit 7");
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests.front().target, url);
+    EXPECT_EQ(testsupport::RequestLine(requests.front()), "GET " + url + " HTTP/1.1");
 }
 
 TEST(HttpGet, AHostInNoProxyIsReachedDirectly) {
@@ -524,7 +524,8 @@ TEST(GatewayClientProxy, AProxyThatAsksForASignInIsNamedWithoutItsCredentials) {
     EXPECT_EQ(gateway::FailureText(reply.failure()), "The proxy 127.0.0.1 asks for a sign-in.");
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests.front().target, std::string("http://gateway.invalid") + CreditQuery);
+    EXPECT_EQ(testsupport::RequestLine(requests.front()),
+              "GET http://gateway.invalid" + std::string(CreditQuery) + " HTTP/1.1");
     // Basic, because the proxy's address carries a user name: "bob:s3cret" in base64.
     const auto authorization = requests.front().headers.find("Proxy-Authorization");
     ASSERT_NE(authorization, requests.front().headers.end());

@@ -193,9 +193,9 @@ TEST_P(InternetSettingsProxy, CarriesTheRequestAsTheSettingsSay) {
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), row.throughProxy ? 1U : 0U);
     if (row.throughProxy) {
-        std::cout << "The proxy received: " << requests.front().method << ' '
-                  << requests.front().target << '\n';
-        EXPECT_EQ(requests.front().target, std::string(row.gateway) + CreditQuery);
+        std::cout << "The proxy received: " << testsupport::RequestLine(requests.front()) << '\n';
+        EXPECT_EQ(testsupport::RequestLine(requests.front()),
+                  "GET " + std::string(row.gateway) + CreditQuery + " HTTP/1.1");
     }
 }
 
