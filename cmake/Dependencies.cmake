@@ -43,6 +43,24 @@ if(ZIBSMS_BUILD_TESTS OR ZIBSMS_BUILD_SANDBOX OR ZIBSMS_BUILD_FUZZ)
     endif()
 endif()
 
+# The desktop's proxy settings, read through libproxy on systems other than Windows: ON, OFF, or
+# AUTO, when pkg-config finds it. A packager's lean build goes without.
+set(ZIBSMS_LIBPROXY AUTO CACHE STRING
+    "Read the desktop's proxy settings through libproxy: ON, OFF, or AUTO (when it is found)")
+set_property(CACHE ZIBSMS_LIBPROXY PROPERTY STRINGS ON OFF AUTO)
+if(NOT WIN32 AND NOT ZIBSMS_LIBPROXY STREQUAL "OFF")
+    if(NOT PkgConfig_FOUND)
+        find_package(PkgConfig QUIET)
+    endif()
+    if(PkgConfig_FOUND)
+        pkg_check_modules(LIBPROXY QUIET IMPORTED_TARGET libproxy-1.0)
+    endif()
+    if(ZIBSMS_LIBPROXY STREQUAL "ON" AND NOT LIBPROXY_FOUND)
+        message(FATAL_ERROR "ZIBSMS_LIBPROXY is ON, but pkg-config finds no libproxy-1.0 "
+            "(Debian's libproxy-dev)")
+    endif()
+endif()
+
 if(MINGW)
     include(${PROJECT_SOURCE_DIR}/cmake/MinGWRuntime.cmake)
 endif()

@@ -280,12 +280,14 @@ FieldTexts frmMain::fieldTexts() const {
 }
 
 // The one path from an operation's outcome to the screen: the whole reply replaces the result
-// box's text, and any failure leaves every field as it was and shows the function's warning.
+// box's text, and any failure leaves every field as it was and shows the function's warning with
+// its cause.
 void frmMain::run(const Panel& panel, ResultBox* resultBox) {
     const FieldTexts texts = fieldTexts();
     const gateway::GatewayResult reply = RunBlocking([&] { return panel.call(client_, texts); });
     if (!reply) {
-        ShowWarning(this, WarningText(panel), WarningAccessibleText(panel));
+        ShowWarning(this, WarningText(panel), WarningAccessibleText(panel),
+                    QString::fromStdString(gateway::FailureText(reply.failure())));
         return;
     }
     resultBox->showReply(QString::fromStdU16String(*reply));

@@ -30,9 +30,15 @@ void WidenForTitle(QMessageBox& box) {
 
 } // namespace
 
-void ShowWarning(QWidget* parent, const QString& text, const QString& spoken) {
+void ShowWarning(QWidget* parent, const QString& text, const QString& spoken,
+                 const QString& cause) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral(ZIBSMS_APPLICATION_TITLE), text,
                     QMessageBox::Ok, parent);
+    box.setInformativeText(cause);
+    // The cause names a host, which is text, never markup or a link.
+    if (auto* causeLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        causeLabel->setTextFormat(Qt::PlainText);
+    }
     WidenForTitle(box);
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         label->setAccessibleName(spoken);

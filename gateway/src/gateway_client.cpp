@@ -9,19 +9,22 @@ GatewayClient::GatewayClient(std::string baseUrl, HttpOptions options)
     : baseUrl_(std::move(baseUrl)), options_(std::move(options)) {}
 
 // The transfer, then the reply's bytes decoded to text.
-GatewayResult GatewayClient::fetch(const std::optional<std::string>& url) const {
-    if (!url) {
-        return std::nullopt;
-    }
-    const std::optional<HttpReply> reply = HttpGet(*url, options_);
+GatewayResult GatewayClient::fetch(const std::string& url) const {
+    const Outcome<HttpReply> reply = HttpGet(url, options_);
     if (!reply) {
-        return std::nullopt;
+        return reply.failure();
     }
-    return DecodeReplyText(reply->body, reply->contentType);
+    return GatewayResult(DecodeReplyText(reply->body, reply->contentType));
 }
 
+// Only content without a hex form stops the URL: empty, or too long.
 GatewayResult GatewayClient::f_sendsms(const SendSmsRequest& request) const {
-    return fetch(RequestUrl(baseUrl_, request));
+    const std::optional<std::string> url = RequestUrl(baseUrl_, request);
+    if (!url) {
+        return Failure(request.content.empty() ? FailureCause::NoContent
+                                               : FailureCause::ContentTooLong);
+    }
+    return fetch(*url);
 }
 
 GatewayResult GatewayClient::f_getsmsdstatus(const SmsdStatusRequest& request) const {

@@ -134,8 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::CaseName{});
 
 TEST_F(GatewayClientOnLoopback, EncodedContentWithoutHexFormFailsWithoutARequest) {
-    EXPECT_EQ(client.f_sendsms(ShortSend(u"", u"0")), std::nullopt);
-    EXPECT_EQ(client.f_sendsms(ShortSend(std::u16string(32768, u'a'), u"")), std::nullopt);
+    const gateway::GatewayResult empty = client.f_sendsms(ShortSend(u"", u"0"));
+    const gateway::GatewayResult tooLong =
+        client.f_sendsms(ShortSend(std::u16string(32768, u'a'), u""));
+    ASSERT_EQ(empty, std::nullopt);
+    ASSERT_EQ(tooLong, std::nullopt);
+    EXPECT_EQ(empty.failure().cause, gateway::FailureCause::NoContent);
+    EXPECT_EQ(tooLong.failure().cause, gateway::FailureCause::ContentTooLong);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -243,6 +248,8 @@ TEST_P(ReplySizes, ReplyBeyondTheLimitFails) {
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
+    } else {
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyTooLarge);
     }
 }
 
@@ -296,6 +303,8 @@ TEST_P(FramedReplySizes, OneMiBIsTheMostAReplyMayHoldHoweverItIsFramed) {
     ASSERT_EQ(reply.has_value(), GetParam().answered);
     if (reply) {
         EXPECT_EQ(reply->size(), GetParam().bytes);
+    } else {
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyTooLarge);
     }
 }
 
@@ -312,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RawExchangeCase {
     const char* name;
-    std::vector<std::string> replies; // one per connection, exactly as sent
-    gateway::GatewayResult text;
+    std::vector<std::string> replies;   // one per connection, exactly as sent
+    std::optional<std::u16string> text; // none: the reply's length is unclear
 };
 
 class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
@@ -321,7 +330,13 @@ class RawExchanges : public testing::TestWithParam<RawExchangeCase> {};
 TEST_P(RawExchanges, GiveExactlyTheTextOrNoReply) {
     const RawReplyServer server(GetParam().replies);
     const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getusercredit(Credentials), GetParam().text);
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+    if (GetParam().text) {
+        EXPECT_EQ(reply, *GetParam().text);
+    } else {
+        ASSERT_EQ(reply, std::nullopt);
+        EXPECT_EQ(reply.failure().cause, gateway::FailureCause::ReplyLengthUnclear);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,30 +402,45 @@ INSTANTIATE_TEST_SUITE_P(
 struct MisbehaviourCase {
     const char* name;
     MisbehavingServer::Mode mode;
+    const char* cause;
+    std::chrono::seconds stallTimeout = QuickOptions().stallTimeout;
 };
 
 class MisbehavingServers : public testing::TestWithParam<MisbehaviourCase> {};
 
 TEST_P(MisbehavingServers, FailTheCallInsteadOfHangingIt) {
     MisbehavingServer server(GetParam().mode);
-    const gateway::GatewayClient client(server.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"}),
-              std::nullopt);
+    gateway::HttpOptions options = QuickOptions();
+    options.stallTimeout = GetParam().stallTimeout;
+    const gateway::GatewayClient client(server.baseUrl(), options);
+    const gateway::GatewayResult reply =
+        client.f_getsmsdstatus({.username = u"u", .password = u"p", .smsdid = u"1"});
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), GetParam().cause);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, MisbehavingServers,
     testing::Values(MisbehaviourCase{"ClosesWithoutReply",
-                                     MisbehavingServer::Mode::CloseWithoutReply},
-                    MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently},
-                    MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever}),
+                                     MisbehavingServer::Mode::CloseWithoutReply,
+                                     "127.0.0.1 closed the connection without a reply."},
+                    MisbehaviourCase{"StallsSilently", MisbehavingServer::Mode::StallSilently,
+                                     "The reply from 127.0.0.1 stopped for 1 second."},
+                    MisbehaviourCase{"TricklesForever", MisbehavingServer::Mode::TrickleForever,
+                                     "The reply from 127.0.0.1 took longer than 2 seconds.",
+                                     // Well beyond the whole limit, however slowly a busy machine
+                                     // delivers the trickle.
+                                     std::chrono::seconds{10}}),
     testsupport::CaseName{});
 
-TEST(GatewayClientFailures, RefusedPortFails) {
+TEST(GatewayClientFailures, RefusedPortFailsSayingSo) {
     const testsupport::RefusingPort port;
     const gateway::GatewayClient client(port.baseUrl(), QuickOptions());
-    EXPECT_EQ(client.f_getserverqueue({.username = u"u", .password = u"p"}), std::nullopt);
+    const gateway::GatewayResult reply =
+        client.f_getserverqueue({.username = u"u", .password = u"p"});
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "127.0.0.1 refused the connection.");
 }
 
 // An environment variable set for one test, and put back as it was after it.
@@ -459,7 +489,7 @@ TEST(HttpGet, PlainHttpGoesThroughTheProxyOfTheEnvironment) {
     EXPECT_EQ(reply->body, "credit 7");
     const auto requests = proxy.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests.front().target, url);
+    EXPECT_EQ(testsupport::RequestLine(requests.front()), "GET " + url + " HTTP/1.1");
 }
 
 TEST(HttpGet, AHostInNoProxyIsReachedDirectly) {
@@ -473,6 +503,85 @@ TEST(HttpGet, AHostInNoProxyIsReachedDirectly) {
 
     ASSERT_TRUE(reply.has_value());
     EXPECT_EQ(reply->body, "credit 7");
+}
+
+// "http://user:password@127.0.0.1:port" for a server's "http://127.0.0.1:port".
+std::string WithUserInfo(const std::string& baseUrl, const std::string& userInfo) {
+    const std::string scheme = "http://";
+    return scheme + userInfo + "@" + baseUrl.substr(scheme.size());
+}
+
+TEST(GatewayClientProxy, AProxyThatAsksForASignInIsNamedWithoutItsCredentials) {
+    LoopbackServer proxy;
+    proxy.setReply({407, "sign in first"});
+    const ScopedVariable httpProxy("http_proxy", WithUserInfo(proxy.baseUrl(), "bob:s3cret"));
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("http://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "The proxy 127.0.0.1 asks for a sign-in.");
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(testsupport::RequestLine(requests.front()),
+              "GET http://gateway.invalid" + std::string(CreditQuery) + " HTTP/1.1");
+    // Basic, because the proxy's address carries a user name: "bob:s3cret" in base64.
+    const auto authorization = requests.front().headers.find("Proxy-Authorization");
+    ASSERT_NE(authorization, requests.front().headers.end());
+    EXPECT_EQ(authorization->second, "Basic Ym9iOnMzY3JldA==");
+}
+
+struct TunnelCase {
+    const char* name;
+    const char* answer; // the proxy's to the request for a tunnel
+    const char* cause;
+};
+
+class ProxyTunnels : public testing::TestWithParam<TunnelCase> {};
+
+// https goes through a proxy in a tunnel that the proxy may refuse to open.
+TEST_P(ProxyTunnels, ARefusedTunnelNamesTheProxy) {
+    const RawReplyServer proxy({std::string(GetParam().answer) + "Content-Length: 0\r\n\r\n"});
+    const ScopedVariable httpsProxy("https_proxy", proxy.baseUrl());
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("https://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxyTunnels,
+    testing::Values(TunnelCase{"SignInAsked", "HTTP/1.1 407 Proxy Authentication Required\r\n",
+                               "The proxy 127.0.0.1 asks for a sign-in."},
+                    TunnelCase{"Forbidden", "HTTP/1.1 403 Forbidden\r\n",
+                               "The proxy 127.0.0.1 refused the request."}),
+    testsupport::CaseName{});
+
+TEST(GatewayClientProxy, ARefusingProxyIsNamedWithoutItsCredentials) {
+    const testsupport::RefusingPort proxy;
+    const ScopedVariable httpsProxy("https_proxy", WithUserInfo(proxy.baseUrl(), "bob:s3cret"));
+    const ScopedVariable noProxy("no_proxy", "");
+    const gateway::GatewayClient client("https://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()), "The proxy 127.0.0.1 refused the connection.");
+}
+
+TEST(GatewayClientFailures, AnUnknownHostIsNamed) {
+    const ScopedVariable noProxy("no_proxy", "*");
+    const gateway::GatewayClient client("http://gateway.invalid", QuickOptions());
+
+    const gateway::GatewayResult reply = client.f_getusercredit(Credentials);
+
+    ASSERT_EQ(reply, std::nullopt);
+    EXPECT_EQ(gateway::FailureText(reply.failure()),
+              "The gateway's host gateway.invalid was not found.");
 }
 
 TEST(HttpGet, HandsBackTheBodyBytesAndContentTypeUndecoded) {

@@ -73,12 +73,12 @@ Call Queue() {
 // A request the client would never build, made with the client library's own GET.
 Call Raw(std::string target) {
     return [=](const RunningSandbox& sandbox) -> gateway::GatewayResult {
-        const std::optional<gateway::HttpReply> reply =
+        const gateway::Outcome<gateway::HttpReply> reply =
             gateway::HttpGet(sandbox.baseUrl() + target);
         if (!reply) {
-            return std::nullopt;
+            return reply.failure();
         }
-        return gateway::DecodeReplyText(reply->body, reply->contentType);
+        return gateway::GatewayResult(gateway::DecodeReplyText(reply->body, reply->contentType));
     };
 }
 

@@ -181,13 +181,20 @@ std::vector<RecordedRequest> LoopbackServer::requests() const {
     return requests_;
 }
 
+std::string RequestLine(const RecordedRequest& request) {
+    return request.method + " " + request.target + " " + request.version;
+}
+
 void LoopbackServer::answer(const httplib::Request& request, httplib::Response& response) {
     const std::size_t question = request.target.find('?');
-    RecordedRequest recorded{request.method, request.target, request.path,
+    RecordedRequest recorded{request.method,
+                             request.target,
+                             request.path,
                              question == std::string::npos
                                  ? std::vector<std::pair<std::string, std::string>>{}
                                  : DecodeQuery(request.target.substr(question + 1)),
-                             request.headers};
+                             request.headers,
+                             request.version};
     Handler handler;
     CannedReply reply;
     {

@@ -41,7 +41,11 @@ struct RecordedRequest {
     // The query as the server decodes it, key order kept.
     std::vector<std::pair<std::string, std::string>> query;
     httplib::Headers headers;
+    std::string version; // "HTTP/1.1"
 };
+
+// "METHOD target VERSION", as the request's first line arrived.
+std::string RequestLine(const RecordedRequest& request);
 
 struct CannedReply {
     int status = 200;

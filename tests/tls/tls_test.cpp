@@ -45,6 +45,7 @@ struct TrustCase {
     const char* host;
     Trust trust;
     bool succeeds;
+    const char* cause = "";
 };
 
 std::string TrustedFile(Trust trust, const KeyPair& identity) {
@@ -75,25 +76,30 @@ TEST_P(CertificateCheck, ReplyArrivesOnlyOverAVerifiedConnection) {
     const gateway::GatewayResult reply =
         client.f_getusercredit({.username = u"alice", .password = u"pw"});
 
-    EXPECT_EQ(reply, row.succeeds ? gateway::GatewayResult(u"credit 42") : std::nullopt);
+    if (row.succeeds) {
+        EXPECT_EQ(reply, u"credit 42");
+    } else {
+        ASSERT_EQ(reply, std::nullopt);
+        EXPECT_EQ(gateway::FailureText(reply.failure()), row.cause);
+    }
     EXPECT_EQ(requestsAnswered, row.succeeds ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CertificateCheck,
-    testing::Values(TrustCase{"AuthoritySignedForTheAddress", &TestCertificates::trusted,
-                              "127.0.0.1", Trust::TestAuthority, true},
-                    TrustCase{"AuthoritySignedForLocalhost", &TestCertificates::trusted,
-                              "localhost", Trust::TestAuthority, true},
-                    TrustCase{"SelfSigned", &TestCertificates::selfSigned, "127.0.0.1",
-                              Trust::TestAuthority, false},
-                    TrustCase{"SelfSignedAndTrustedAsItsOwnAuthority",
-                              &TestCertificates::selfSigned, "127.0.0.1",
-                              Trust::ServerCertificateItself, true},
-                    TrustCase{"SignedForAnotherHost", &TestCertificates::wrongHost, "127.0.0.1",
-                              Trust::TestAuthority, false},
-                    TrustCase{"AuthorityNotInTheSystemStore", &TestCertificates::trusted,
-                              "127.0.0.1", Trust::SystemStore, false}),
+    testing::Values(
+        TrustCase{"AuthoritySignedForTheAddress", &TestCertificates::trusted, "127.0.0.1",
+                  Trust::TestAuthority, true},
+        TrustCase{"AuthoritySignedForLocalhost", &TestCertificates::trusted, "localhost",
+                  Trust::TestAuthority, true},
+        TrustCase{"SelfSigned", &TestCertificates::selfSigned, "127.0.0.1", Trust::TestAuthority,
+                  false, "The certificate of 127.0.0.1 is not trusted."},
+        TrustCase{"SelfSignedAndTrustedAsItsOwnAuthority", &TestCertificates::selfSigned,
+                  "127.0.0.1", Trust::ServerCertificateItself, true},
+        TrustCase{"SignedForAnotherHost", &TestCertificates::wrongHost, "127.0.0.1",
+                  Trust::TestAuthority, false, "The certificate of 127.0.0.1 is for another name."},
+        TrustCase{"AuthorityNotInTheSystemStore", &TestCertificates::trusted, "127.0.0.1",
+                  Trust::SystemStore, false, "The certificate of 127.0.0.1 is not trusted."}),
     testsupport::CaseName{});
 
 TEST(TlsRedirect, HttpsToPlainHttpIsRefusedWithoutContactingTheTarget) {

@@ -697,7 +697,8 @@ void MainWindowTest::emptyEncodedContentWarnsWithoutRequestAndKeepsTheEarlierRep
     Retype(Box(window, QStringLiteral("txtContent")), QString());
     const Edits before = AllFieldTexts(window);
 
-    VerifyWarning(ClickAndCloseWarning(send), QStringLiteral("f_sendsms"));
+    VerifyWarning(ClickAndCloseWarning(send), QStringLiteral("f_sendsms"),
+                  QStringLiteral("There is no content to send."));
 
     QCOMPARE(server.requests().size(), 1U);
     QCOMPARE(AllFieldTexts(window), before);
@@ -724,7 +725,8 @@ void MainWindowTest::droppedConnectionWarnsAndChangesNoField() {
     const Edits before = AllFieldTexts(window);
     const Edits tipsBefore = ResultToolTips(window);
 
-    VerifyWarning(ClickAndCloseWarning(Button(window, action.button)), function);
+    VerifyWarning(ClickAndCloseWarning(Button(window, action.button)), function,
+                  QStringLiteral("127.0.0.1 closed the connection without a reply."));
 
     QCOMPARE(server.connectionsAccepted(), 1);
     QCOMPARE(AllFieldTexts(window), before);

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "gateway/failure.h"
 #include "gateway/http_get.h"
 #include "gateway/requests.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace gateway {
 
-// The reply text of one operation, or nothing when any step failed.
-using GatewayResult = std::optional<std::u16string>;
+// The reply text of one operation, or the failure of the step that failed.
+using GatewayResult = Outcome<std::u16string>;
+
+// Equal when both failed, whatever the cause, or both hold the same text.
+inline bool operator==(const GatewayResult& left, const GatewayResult& right) {
+    return left.has_value() == right.has_value() && (!left || *left == *right);
+}
+inline bool operator==(const GatewayResult& result, std::nullopt_t) {
+    return !result;
+}
+inline bool operator==(const GatewayResult& result, std::u16string_view text) {
+    return result && *result == text;
+}
 
 // The gateway's four functions; each call makes at most one GET and keeps no state.
 class GatewayClient {
@@ -25,7 +38,7 @@ public:
     const std::string& baseUrl() const { return baseUrl_; }
 
 private:
-    GatewayResult fetch(const std::optional<std::string>& url) const;
+    GatewayResult fetch(const std::string& url) const;
 
     std::string baseUrl_;
     HttpOptions options_;

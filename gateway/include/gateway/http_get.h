@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gateway/failure.h"
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -9,6 +11,7 @@ namespace gateway {
 
 // A reply body beyond this fails the call rather than being held: gateway replies are a few lines.
 inline constexpr std::size_t MaxReplyBytes = 1024 * 1024;
+inline constexpr long MaxRedirects = 5;
 
 struct HttpOptions {
     // How long establishing the connection (TCP and TLS) may take.
@@ -28,9 +31,10 @@ struct HttpReply {
     std::string contentType;
 };
 
-// One synchronous GET without a body, redirects followed (at most 5; once at https, only
-// to https). Nothing when no reply arrived within the options' limits or its framing is
-// ambiguous. A reply of any status counts.
-std::optional<HttpReply> HttpGet(const std::string& url, const HttpOptions& options = {});
+// One synchronous GET without a body, through the proxy the environment or the system's settings
+// name, redirects followed (at most 5; once at https, only to https). A failure when no reply
+// arrived within the options' limits, its framing is ambiguous, or the proxy would not pass the
+// request on. A reply of any other status counts.
+Outcome<HttpReply> HttpGet(const std::string& url, const HttpOptions& options = {});
 
 } // namespace gateway

@@ -184,7 +184,7 @@ private slots:
     void windowIsAFrameNamedByItsCaption();
     void panelsAreTheWindowsOwnChildren();
     void buttonWithoutANameReadsItsCaption();
-    void warningIsAnAlertWithItsTextAndAFocusedOk();
+    void warningIsAnAlertWithItsTextItsCauseAndAFocusedOk();
     void focusStartsInUsernameAndTabWalksFieldsButtonsAndReplies();
     void noTypedPasswordCharacterReachesAnAccessibilityClient();
     void replyReachesAccessibilityClients();
@@ -337,16 +337,18 @@ void AccessibilityTest::buttonWithoutANameReadsItsCaption() {
                           QAccessibleActionInterface::setFocusAction()}));
 }
 
-void AccessibilityTest::warningIsAnAlertWithItsTextAndAFocusedOk() {
+void AccessibilityTest::warningIsAnAlertWithItsTextItsCauseAndAFocusedOk() {
     const RefusingPort port;
     ui::frmMain window = WindowOn(port);
     ShowAndActivate(window);
     const WarningSeen seen =
         ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit")));
-    VerifyWarning(seen, QStringLiteral("f_getusercredit"));
+    const QString cause = QStringLiteral("127.0.0.1 refused the connection.");
+    VerifyWarning(seen, QStringLiteral("f_getusercredit"), cause);
     QCOMPARE(seen.accessibleRole, int(QAccessible::AlertMessage));
     QVERIFY2(seen.accessibleText.contains(QStringLiteral("f_getusercredit error")),
              qPrintable(seen.accessibleText));
+    QVERIFY2(seen.accessibleText.contains(cause), qPrintable(seen.accessibleText));
     QCOMPARE(seen.focusedButton, QStringLiteral("OK"));
 }
 

@@ -12,7 +12,7 @@ the reply window), close the window with Escape, go back to the credit panel's G
 again (the gateway now fails, and the warning box comes up), and close the warning with Enter.
 Each step waits for Orca to have presented what the step changed. Fails if Orca says a typed
 character, says nothing of a reply, reads a long reply whole (announced or on focus), reads the
-warning box otherwise than as an alert with the panel's plain name and its text, reads a box's
+warning box otherwise than as an alert with the panel's plain name, its text and its cause, reads a box's
 selection as anything but the box's whole text, as Tab selects it, says a thing twice or a value
 before its name on Tab, names a box or panel by its caption alone, says nothing of an empty
 reply box, reads the reply window by pieces of its lines, misses or repeats a reply that arrives
@@ -29,6 +29,8 @@ import pyatspi
 import screen_reader_checks as reader
 
 PASSWORD = reader.PASSWORDS[0]
+# The warning's line beneath its text: the failing reply is one byte over the limit.
+FAILURE_CAUSE = "The reply from 127.0.0.1 is over 1 MiB."
 # Every utterance is a line "SPEECH OUTPUT: 'TEXT'" with the voice after it; TEXT may hold line
 # breaks and quotes of its own.
 UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?: voice=\S+)? ?\[?\{[^\n]*\}\]?$", re.S | re.M)
@@ -441,7 +443,7 @@ class Run:
         if not self.session.wait_for_focus(step, ok):
             raise reader.CheckError(f"Orca never presented the focus on {reader.describe(ok)}")
         said = " | ".join(self.session.said_since(step))
-        for expected in ("alert", "account credit: f_getusercredit error", "OK push button"):
+        for expected in ("alert", "account credit: f_getusercredit error", FAILURE_CAUSE, "OK push button"):
             if expected not in said:
                 self.warning_problems.append(f"the warning box was read {said!r}: no {expected!r}")
         return ok
@@ -549,7 +551,8 @@ def run(log, replies, transcript_path, window_log):
         checks.reply_problems,
     )
     report.add(
-        "Orca reads the warning box as an alert with its text and OK", checks.warning_problems
+        "Orca reads the warning box as an alert with its text, its cause and OK",
+        checks.warning_problems,
     )
     report.add(
         "Orca reads a box's selection as the box's whole text (Tab into each text box)",

@@ -164,6 +164,7 @@ WarningSeen Record(QMessageBox& box) {
     return {true,
             box.isModal(),
             box.text(),
+            box.informativeText(),
             box.windowTitle(),
             box.icon(),
             box.standardButtons(),
@@ -215,10 +216,11 @@ WarningSeen ClickAndCloseWarning(QPushButton* button) {
     return seen;
 }
 
-void VerifyWarning(const WarningSeen& seen, const QString& function) {
+void VerifyWarning(const WarningSeen& seen, const QString& function, const QString& cause) {
     QVERIFY(seen.shown);
     QVERIFY(seen.modal);
     QCOMPARE(seen.text, function + QStringLiteral(" error"));
+    QCOMPARE(seen.cause, cause);
     QCOMPARE(seen.title, QStringLiteral("Quillmere ZIBSMS API - HTTP Tarnel Sample"));
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -92,6 +92,7 @@ struct WarningSeen {
     bool shown = false;
     bool modal = false;
     QString text;
+    QString cause; // the line beneath the text
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
@@ -107,9 +108,9 @@ struct WarningSeen {
 
 // Clicks a button; a modal box that opens in its handler is recorded and closed.
 WarningSeen ClickAndCloseWarning(QPushButton* button);
-// Fails the test unless the box had the function's warning text, the application's title and
-// its look.
-void VerifyWarning(const WarningSeen& seen, const QString& function);
+// Fails the test unless the box had the function's warning text, the cause beneath it, the
+// application's title and its look.
+void VerifyWarning(const WarningSeen& seen, const QString& function, const QString& cause);
 
 // The application font at another size for the lifetime of this object, as a user's system
 // font setting gives it to windows made meanwhile.
