@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {0, "GET", Credit.target, Credit.path, Credit.query, "HTTP/1.1",
                    "Host: 127.0.0.1\r\r\r\n"}},
+        PiecesRow{"LineOfABareCrIsNoEmptyLine",
+                  {CreditLine + "\n\r\r\n", "Host: 127.0.0.1\n\r\n"},
+                  true,
+                  {0, "GET", Credit.target, Credit.path, Credit.query, "HTTP/1.1",
+                   "\r\r\nHost: 127.0.0.1\r\n"}},
         PiecesRow{"AbsoluteFormTakenApart",
                   {"GET http://gateway.example:8808/zibweb/f_getusercredit.aspx?"
                    "username=demo&password=demo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
@@ -102,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"GET https://gateway.example?a=b HTTP/1.0\n\n"},
                   true,
                   {0, "GET", "/?a=b", "/", "a=b", "HTTP/1.0", ""}},
+        PiecesRow{"AsteriskFormKept",
+                  {"OPTIONS * HTTP/1.1\r\n\r\n"},
+                  true,
+                  {0, "OPTIONS", "*", "*", "", "HTTP/1.1", ""}},
+        PiecesRow{"TargetOfAQueryAloneRefused",
+                  {"GET ?username=demo&password=demo HTTP/1.1\r\n\r\n"},
+                  true,
+                  {400, "", "", "", "", "", ""}},
+        PiecesRow{
+            "EmptyTargetRefused", {"GET  HTTP/1.1\r\n\r\n"}, true, {400, "", "", "", "", "", ""}},
         PiecesRow{"RequestLineAtItsLimitByteByByte",
                   ByteByByte("GET /" + std::string(sandbox::RequestLineLimit - 14, 'a') +
                              " HTTP/1.1\r\n\r\n"),

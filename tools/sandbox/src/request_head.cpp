@@ -21,8 +21,9 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-// An absolute-form target (RFC 9112, 3.2.2) without its scheme and host; any other as it is.
-std::string OriginForm(std::string_view target) {
+// The target in origin form (RFC 9112, 3.2): an absolute-form one without its scheme and host, an
+// origin-form or asterisk-form one as it is; none for any other, which no handler could look up.
+std::optional<std::string> OriginForm(std::string_view target) {
     for (const std::string_view scheme : Schemes) {
         if (StartsWithIgnoringCase(target, scheme)) {
             const std::string_view afterScheme = target.substr(scheme.size());
@@ -32,7 +33,10 @@ std::string OriginForm(std::string_view target) {
             return rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest);
         }
     }
-    return std::string(target);
+    if (target.starts_with('/') || target == "*") {
+        return std::string(target);
+    }
+    return std::nullopt;
 }
 
 // The next line of the text from `at`, without its LF or CRLF, and `at` moved past it.
@@ -67,10 +71,10 @@ bool HeadReader::take(std::string_view bytes) {
         if (!lineEnded_) {
             takeLineByte(byte);
         } else if (byte == '\n') {
-            ended_ = lineBlankSoFar_;
-            lineBlankSoFar_ = true;
-        } else if (byte != '\r') {
-            lineBlankSoFar_ = false;
+            // Empty but for its line end: a CR before its LF is part of it, any other is not.
+            const std::size_t lineLength = taken_ - 1 - lineStart_;
+            ended_ = lineLength == 0 || (lineLength == 1 && previous_ == '\r');
+            lineStart_ = taken_;
         }
         previous_ = byte;
         // A line one past the limit may end in the CR of its line end.
@@ -88,7 +92,7 @@ bool HeadReader::take(std::string_view bytes) {
 void HeadReader::takeLineByte(char byte) {
     if (byte == '\n') {
         lineEnded_ = true;
-        lineBlankSoFar_ = true;
+        lineStart_ = taken_;
         if (previous_ == '\r') {
             --lineLength_;
         }
@@ -138,12 +142,16 @@ RequestHead HeadReader::head() const {
     const std::size_t methodEnd = line.find(' ');
     const std::size_t targetEnd =
         methodEnd == std::string_view::npos ? methodEnd : line.find(' ', methodEnd + 1);
-    if (targetEnd == std::string_view::npos) {
+    const std::optional<std::string> target =
+        targetEnd == std::string_view::npos
+            ? std::nullopt
+            : OriginForm(line.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+    if (!target) {
         return Refused(BadRequest, HttpErrorText(BadRequest));
     }
     RequestHead head;
     head.method = line.substr(0, methodEnd);
-    head.target = OriginForm(line.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+    head.target = *target;
     head.version = line.substr(targetEnd + 1);
     const std::size_t queryStart = std::min(head.target.find('?'), head.target.size());
     head.path = head.target.substr(0, queryStart);

@@ -55,8 +55,8 @@ private:
     std::size_t taken_ = 0;
     bool ended_ = false;
     bool overflowed_ = false; // more of the head came than is kept
-    // Since the last line end only CRs have come.
-    bool lineBlankSoFar_ = false;
+    // Where the line now coming starts, as a count of the bytes before it.
+    std::size_t lineStart_ = 0;
     char previous_ = '\0';
 
     // The request line, measured as it comes.
