@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+// Keeps a harness's own loops, which may run over long inputs, out of the coverage feedback: so
+// they neither slow the runs down nor steer the fuzzer away from the code under test.
+#define ZIBSMS_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 namespace fuzzcheck {
 
 // Stops the run with a message when a property does not hold, so libFuzzer keeps the input.

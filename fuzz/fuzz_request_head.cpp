@@ -20,10 +20,6 @@ namespace {
 
 using sandbox::ReadHeadLimit;
 
-// The harness's own loops run over up to a mebibyte per input; left out of the coverage
-// feedback, they neither slow the runs down nor steer the fuzzer away from the reader.
-#define ZIBSMS_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-
 // Heads near the reader's limits are too long to reach by mutation, so a marker byte stretches
 // the input by a run of one byte, about as long as one of them, inserted at a chosen point. A
 // whole byte, not a bit, keeps such slow runs rare.
@@ -87,12 +83,14 @@ ZIBSMS_NO_COVERAGE std::size_t HeadEnd(std::string_view bytes) {
     return end;
 }
 
-// How much of the first `fed` bytes a reader takes, and whether it has ended by then.
+// A reader fed the first `fed` bytes has ended exactly when they reach the head's end or the read
+// limit, and has taken nothing past it.
 ZIBSMS_NO_COVERAGE void RequireEndAt(const sandbox::HeadReader& reader, bool ended, std::size_t fed,
                                      std::size_t headEnd) {
     const std::size_t stop = std::min(headEnd, ReadHeadLimit);
-    fuzzcheck::Require(ended == (fed >= stop),
-                       "the end is told at the empty line or at the read limit, never before");
+    fuzzcheck::Require(!ended || fed >= stop,
+                       "no end is told before the empty line, unless the read limit came first");
+    fuzzcheck::Require(ended || fed < stop, "the end is told once the empty line has come");
     fuzzcheck::Require(reader.taken() == std::min(fed, stop), "nothing past the end is taken");
 }
 

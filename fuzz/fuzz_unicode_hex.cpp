@@ -13,10 +13,6 @@ namespace {
 
 using gateway::MaxUnicodeHexUnits;
 
-// The harness's own loops run over up to 131,068 digits per input; left out of the coverage
-// feedback, they neither slow the runs down nor steer the fuzzer away from the encoder.
-#define ZIBSMS_NO_COVERAGE __attribute__((no_sanitize("coverage")))
-
 // Texts near the limit are too long to reach by mutation, so a marker byte stretches the input
 // by repetition to a length around it. A whole byte, not a bit, keeps such slow runs rare.
 constexpr std::uint8_t StretchMarker = 0xA5;
