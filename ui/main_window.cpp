@@ -10,6 +10,7 @@
 #include "look/caption.h"
 #include "look/images.h"
 #include "panels.h"
+#include "layout/system_commands.h"
 #include "replies/result_box.h"
 #include "warning_box.h"
 
@@ -44,12 +45,6 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
-
-// A window manager frames a window after it maps it and before it activates it, and a later
-// frame may move the window.
-bool MayReportTheFrame(QEvent::Type type) {
-    return type == QEvent::WindowActivate || type == QEvent::Move;
-}
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -127,9 +122,11 @@ frmMain::frmMain(gateway::GatewayClient client, QWidget* parent)
 void frmMain::setUpWindow() {
     setObjectName(QLatin1String(WindowObjectName));
     setWindowTitle(QStringLiteral("Quillmere ZIBSMS API - HTTP Tarnel Sample v1.2"));
+    // On Windows the sizing border (WS_THICKFRAME) is what lets the user and the window manager
+    // resize or maximize a window; Qt draws a fixed dialog border instead only for this hint.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(WindowIcon());
 }
 
@@ -184,23 +181,39 @@ void frmMain::centreOnScreen() {
 
 // The window system's frame, once it reports one, replaces the guess; not before the window is
 // active, since while a window manager frames the window, the place Qt reports for it passes
-// through the frame's own corner.
+// through the frame's own corner. A window manager that shows the window full screen takes its
+// frame away for a while: the window keeps the one it had, and so its place.
 bool frmMain::event(QEvent* event) {
     const bool handled = QWidget::event(event);
-    if (MayReportTheFrame(event->type()) && isActiveWindow() && FrameMargins(*this) != frame_) {
+    if (MayReportTheFrame(event->type()) && isActiveWindow() && ReportsAFrame(*this) &&
+        FrameMargins(*this) != frame_) {
         frame_ = FrameMargins(*this);
         fitOnScreen();
     }
     return handled;
 }
 
-// The table follows the window's font at once, and the window its table.
+// The table follows the window's font at once, and the window its table. A window manager may
+// still make the window maximized or full screen, which moves it and, where the window system
+// lets the size limits go, resizes it: it goes back to a normal window at once.
 void frmMain::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    constexpr Qt::WindowStates Enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
     if (event->type() == QEvent::FontChange) {
         table_->layout()->invalidate();
         table_->layout()->activate();
+    } else if (event->type() == QEvent::WindowStateChange && (windowState() & Enlarged)) {
+        setWindowState(windowState() & ~Enlarged);
     }
+}
+
+// The window keeps the size its table gives it: the font, not the window system, decides it.
+bool frmMain::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (IsResizeCommand(eventType, message)) {
+        *result = 0;
+        return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -8,7 +8,9 @@ records each request target and passes it on to the sandbox unchanged, and zibsm
 Wine with a WINEPREFIX of its own. Then types the sandbox's demo account with the real keyboard
 (xdotool), presses the credit panel's Get with Space, and checks that the sandbox received
 exactly the typed values and that the window's result box holds the sandbox's reply, read
-through the clipboard after Tab selects the whole reply.
+through the clipboard after Tab selects the whole reply. The prefix is made with the fonts the
+tests' prefixes get (set-up-wine-prefix), and a picture of the screen with the reply shown is
+saved beside the zip, as ZIP's name with "-on-wine.png".
 
 Usage: zip_end_to_end.py ZIP SANDBOX_PROGRAM GATEWAY_PORT
 """
@@ -34,6 +36,7 @@ USERNAME = "demo"
 PASSWORD = "demo"
 EXPECTED_TARGET = f"/zibweb/f_getusercredit.aspx?username={USERNAME}&password={PASSWORD}"
 EXPECTED_REPLY = "credit: 100"
+SET_UP_PREFIX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "set-up-wine-prefix")
 WINDOW_TITLE = "Quillmere ZIBSMS API - HTTP Tarnel Sample"
 # Tab order from the password box: the send panel's five boxes, its Send button and result box,
 # the status panel's smsdid box, Get and result box, then the credit panel's Get.
@@ -122,8 +125,9 @@ def find_window(env, program):
 
 
 def wine_env(folder):
-    """A clean environment with a Wine prefix of its own in FOLDER."""
-    return {
+    """A clean environment with a Wine prefix of its own in FOLDER, made with the fonts the tests'
+    prefixes get."""
+    env = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": folder,
         "WINEPREFIX": os.path.join(folder, "wineprefix"),
@@ -132,6 +136,10 @@ def wine_env(folder):
         "no_proxy": "127.0.0.1,localhost",
         "NO_PROXY": "127.0.0.1,localhost",
     }
+    made = subprocess.run([SET_UP_PREFIX], env=env, capture_output=True, text=True)
+    if made.returncode != 0:
+        raise CheckFailed(f"the Wine prefix could not be made:\n{made.stderr}")
+    return env
 
 
 def start_desktop(helpers, env):
@@ -143,12 +151,13 @@ def start_desktop(helpers, env):
         ["Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
         env,
     )
-    helpers.start("openbox", ["openbox"], env)
+    desktop.start_window_manager(helpers, env)
     return env
 
 
-def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
-    """Starts program_folder's zibsms.exe on a display of its own and makes one Get."""
+def check_program(program_folder, sandbox_program, gateway_port, helpers, env, picture=None):
+    """Starts program_folder's zibsms.exe on a display of its own and makes one Get; with a
+    picture, saves the screen there once the reply shows."""
     env = start_desktop(helpers, env)
     sandbox_port = start_sandbox(helpers, sandbox_program, env)
     try:
@@ -188,6 +197,9 @@ def check_program(program_folder, sandbox_program, gateway_port, helpers, env):
             f"zibsms.exe showed its window {shown_after:.1f} s after its start, sent "
             f"{relay.targets[0]} {requested_after:.2f} s after Space on Get, and shows {shown!r}"
         )
+        if picture:
+            subprocess.run(["import", "-window", "root", picture], env=env, check=True)
+            print(f"the screen: {picture}")
     finally:
         relay.shutdown()
         relay.server_close()
@@ -201,7 +213,8 @@ def run_check(zip_path, sandbox_program, gateway_port, folder, helpers):
     if len(top) != 1:
         raise CheckFailed(f"the zip holds more than one top folder: {sorted(top)}")
     program_folder = os.path.join(folder, top.pop())
-    check_program(program_folder, sandbox_program, gateway_port, helpers, wine_env(folder))
+    check_program(program_folder, sandbox_program, gateway_port, helpers, wine_env(folder),
+                  os.path.splitext(zip_path)[0] + "-on-wine.png")
 
 
 def run(check, description):

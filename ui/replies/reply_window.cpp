@@ -6,10 +6,10 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -19,9 +19,15 @@ namespace ui {
 namespace {
 
 // The window opens this many average characters wide and lines tall, or as much of it as the
-// screen has room for.
+// screen has room for; to open clear of the window it came from, it may shrink to the least.
 constexpr int OpeningColumns = 80;
 constexpr int OpeningLines = 24;
+constexpr int LeastColumns = 40;
+constexpr int LeastLines = 10;
+// Room kept between the window and the screen's edges and the main window. It also holds what a
+// window system draws beyond the frame it reports: under Wine the X window manager draws the
+// frames, a resizable window's with a handle below it.
+constexpr QMargins Gap{8, 8, 8, 8};
 
 // The document breaks a block at "\r\n" as at one character; the reply keeps both.
 std::vector<qsizetype> BlockStarts(const QTextDocument& document, const QString& reply) {
@@ -35,19 +41,38 @@ std::vector<qsizetype> BlockStarts(const QTextDocument& document, const QString&
     return starts;
 }
 
-QSize OpeningSize(const QWidget& window) {
+QSize OpeningSize(const QWidget& window, int columns, int lines) {
     const QFontMetrics metrics(window.font());
-    const QSize wanted(metrics.averageCharWidth() * OpeningColumns,
-                       metrics.lineSpacing() * OpeningLines);
-    return wanted.boundedTo(window.screen()->availableSize() * 3 / 4);
+    return {metrics.averageCharWidth() * columns, metrics.lineSpacing() * lines};
 }
 
-// Over the window it came from, where the user looks, and inside the screen; else a window
-// manager may put it in a corner, part of it off the screen.
-QRect OpeningGeometry(const QWidget& window, const QWidget& from) {
-    const QRect placed =
-        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, OpeningSize(window), from.geometry());
-    return KeptOn(window.screen()->availableGeometry(), placed, QMargins());
+// The framed panel a box belongs to, or the box itself outside any.
+const QWidget& PanelOf(const QWidget& box) {
+    for (const QWidget* widget = &box; widget != box.window(); widget = widget->parentWidget()) {
+        if (qobject_cast<const QGroupBox*>(widget) != nullptr) {
+            return *widget;
+        }
+    }
+    return box;
+}
+
+// Beside the window it came from, inside the screen, leaving that window's title bar and the
+// panel of the box it came from in view; else a window manager may put it anywhere, over them.
+// `frame` is the window's own frame, as far as it is known.
+QRect OpeningGeometry(const QWidget& window, const QWidget& box, const QMargins& frame) {
+    const QWidget& main = *box.window();
+    const QRect mainFrame = main.geometry().marginsAdded(FrameMargins(main));
+    const QRect titleBar(mainFrame.topLeft(), QPoint(mainFrame.right(), main.geometry().top() - 1));
+    const QWidget& panel = PanelOf(box);
+    const QRect panelShown =
+        QRect(panel.mapToGlobal(QPoint(0, 0)), panel.size()).intersected(main.geometry());
+    const QRect available = main.screen()->availableGeometry().marginsRemoved(Gap);
+    const Opening opening{OpeningSize(window, OpeningColumns, OpeningLines)
+                              .boundedTo(available.size() * 3 / 4)
+                              .grownBy(frame),
+                          OpeningSize(window, LeastColumns, LeastLines).grownBy(frame)};
+    return PlacedBeside(available, opening, mainFrame.marginsAdded(Gap), {panelShown, titleBar})
+        .marginsRemoved(frame);
 }
 
 } // namespace
@@ -63,10 +88,27 @@ ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget*
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     showReply(reply);
-    setGeometry(OpeningGeometry(*this, *box->window()));
+    // Until the window shows, its frame is not known; the main window's stands in for it.
+    placedFor_ = FrameMargins(*box->window());
+    setGeometry(OpeningGeometry(*this, *box, placedFor_));
     // A window that is its own text area has no child to hand the focus to as it opens; without
     // this, keys still reach it but nothing has the focus, and a screen reader hears of none.
     setFocus(Qt::OtherFocusReason);
+}
+
+// A window manager frames a window of another kind, such as one that can be resized, in
+// another way: once the window's own frame is known, the window is placed for it, once.
+bool ReplyWindow::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (!framed_ && MayReportTheFrame(event->type()) && isVisible() && box_ != nullptr &&
+        ReportsAFrame(*this)) {
+        framed_ = true;
+        if (FrameMargins(*this) != placedFor_) {
+            placedFor_ = FrameMargins(*this);
+            setGeometry(OpeningGeometry(*this, *box_, placedFor_));
+        }
+    }
+    return handled;
 }
 
 // The document's new text starts with the caret at its start, as the box's does; the reply is

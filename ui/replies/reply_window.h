@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
@@ -26,6 +27,7 @@ public:
     void showReply(const QString& reply);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -38,6 +40,9 @@ private:
     // Where each of the document's blocks starts in the reply.
     std::vector<qsizetype> blockStarts_;
     QPointer<QWidget> box_;
+    // The frame the window was placed for, and whether its own has been seen.
+    QMargins placedFor_;
+    bool framed_ = false;
 };
 
 } // namespace ui

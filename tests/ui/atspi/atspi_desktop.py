@@ -187,10 +187,10 @@ def dbus_send(env, bus, *arguments):
     return result.stdout.strip() if result.returncode == 0 else None
 
 
-def wait_for(condition, what, helpers, name):
+def wait_for(condition, what, helpers, name, seconds=START_SECONDS):
     """Waits until condition() holds; gives up, saying what, once the helper `name` has ended or
-    START_SECONDS have passed."""
-    deadline = time.monotonic() + START_SECONDS
+    the seconds have passed."""
+    deadline = time.monotonic() + seconds
     while not condition():
         if helpers.exit_status(name) is not None or time.monotonic() > deadline:
             raise SetupError(f"{what}:\n{helpers.log_tail(name)}")
@@ -230,6 +230,20 @@ def private_environment(folder):
     return env
 
 
+def start_window_manager(helpers, env):
+    """Starts openbox and waits until it manages windows: a window mapped before then may stay
+    unmapped for good."""
+    helpers.start("openbox", ["openbox", "--sm-disable"], env)
+
+    def managing():
+        found = subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True
+        )
+        return "window id" in found.stdout
+
+    wait_for(managing, "openbox did not take the display", helpers, "openbox")
+
+
 def start_desktop(helpers, env, screen=SCREEN):
     env["DISPLAY"] = ":" + start_reporting(
         helpers,
@@ -238,7 +252,7 @@ def start_desktop(helpers, env, screen=SCREEN):
         ["Xvfb", "-displayfd", "{fd}", "-screen", "0", screen, "-nolisten", "tcp", "-r"],
         env,
     )
-    helpers.start("openbox", ["openbox", "--sm-disable"], env)
+    start_window_manager(helpers, env)
     env["DBUS_SESSION_BUS_ADDRESS"] = start_reporting(
         helpers,
         "dbus-daemon",

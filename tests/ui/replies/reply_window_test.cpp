@@ -115,6 +115,8 @@ private slots:
     void opensWithTheWholeReply();
     void escapeClosesItAndGivesTheFocusBack();
     void readsAsMultiLineTextWrappedAtItsWidth();
+    void opensBesideItsPanelOnTheScreen_data();
+    void opensBesideItsPanelOnTheScreen();
     void leavesTheMainWindowAsItWas();
     void opensOnceForEachReply();
     void followsEachNewReplyOfItsPanel();
@@ -216,6 +218,45 @@ void ReplyWindowTest::readsAsMultiLineTextWrappedAtItsWidth() {
     QCOMPARE(
         text->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(),
         QStringLiteral("queue: 2 messages"));
+}
+
+void ReplyWindowTest::opensBesideItsPanelOnTheScreen_data() {
+    QTest::addColumn<QString>("function");
+    for (const Action& action : Actions) {
+        QTest::newRow(action.function) << QString::fromLatin1(action.function);
+    }
+}
+
+// Whatever the panel, the main window's title bar and the panel stay in view, and the whole
+// reply window is on the screen.
+void ReplyWindowTest::opensBesideItsPanelOnTheScreen() {
+    QFETCH(QString, function);
+    const Action& action = ActionOf(function);
+    LoopbackServer server;
+    server.setReply({200, "queue: 1 message\r\n120001"});
+    ui::frmMain main = WindowOn(server);
+    ShowAndActivate(main);
+    Retype(Box(main, QStringLiteral("txtContent")), QStringLiteral("hello"));
+    QVERIFY(!ClickAndCloseWarning(Button(main, QLatin1String(action.button))).shown);
+    QLineEdit* box = Box(main, QLatin1String(action.resultBox));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(ReplyWindows().size(), 1);
+    const QPlainTextEdit* reply = ReplyWindows().front();
+
+    const QRect replyFrame = reply->frameGeometry();
+    const QRect mainFrame = main.frameGeometry();
+    const QRect titleBar(mainFrame.topLeft(), QPoint(mainFrame.right(), main.geometry().top() - 1));
+    const QWidget* panel = FindWidget(main, QLatin1String(action.frame));
+    const QRect panelShown(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    QVERIFY2(main.screen()->availableGeometry().contains(replyFrame),
+             qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                            .arg(replyFrame.width())
+                            .arg(replyFrame.height())
+                            .arg(replyFrame.x())
+                            .arg(replyFrame.y())));
+    QVERIFY(!replyFrame.intersects(panelShown));
+    QVERIFY(!replyFrame.intersects(titleBar));
 }
 
 // Not modal: with a reply window open, the main window's buttons and boxes work as before.
