@@ -6,11 +6,11 @@
 #include "blocking_call/blocking_call.h"
 #include "gateway/request_url.h"
 #include "layout/screen_fit.h"
+#include "layout/system_commands.h"
 #include "layout/twip_layout.h"
 #include "look/caption.h"
 #include "look/images.h"
 #include "panels.h"
-#include "layout/system_commands.h"
 #include "replies/result_box.h"
 #include "warning_box.h"
 

@@ -68,20 +68,6 @@ COMMAND_SECONDS = 60
 SETTLE_SECONDS = 1.0
 
 
-class CheckFailed(Exception):
-    pass
-
-
-def wait_for(what, seconds, probe):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.2)
-    raise CheckFailed(f"gave up waiting for {what} after {seconds} s")
-
-
 class Rect:
     def __init__(self, left, top, width, height):
         self.left, self.top, self.width, self.height = left, top, width, height
@@ -118,22 +104,27 @@ def run(env, *argv):
 class Desktop:
     """The display, what runs on it, and how the two kinds of measure see its windows."""
 
-    def __init__(self, env, wine_run, probe):
+    def __init__(self, env, helpers, wine_run, probe):
         self.env = env
+        self.helpers = helpers
         self.wine_run = wine_run
         self.probe_program = probe
 
-    def find(self, title, host, seconds=START_SECONDS):
-        def search():
-            if host.poll() is not None:
-                raise CheckFailed(f"the window host ended with status {host.returncode}")
-            found = subprocess.run(
+    def find(self, title, seconds=START_SECONDS):
+        """The window of this title once the window host shows it."""
+        found = []
+
+        def shown():
+            found[:] = subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
                 env=self.env, capture_output=True, text=True,
             ).stdout.split()
-            return found[0] if found else None
+            return bool(found)
 
-        return wait_for(f"the window {title!r}", seconds, search)
+        private_desktop.wait_for(
+            shown, f"no window {title!r} after {seconds} s", self.helpers, "host", seconds
+        )
+        return found[0]
 
     def client(self, window):
         """The window's client area as the X server has it."""
@@ -252,14 +243,14 @@ def check_fits_the_screen(desktop, window, scale, failures):
         failures.append(f"at scale {scale} the client area {client} holds the whole table")
 
 
-def check_reply_window(desktop, window, host, function, twips, failures, picture):
+def check_reply_window(desktop, window, function, twips, failures, picture):
     main_client = desktop.client(window)
     main_frame = desktop.frame(window)
     title_bar = Rect(main_frame.left, main_frame.top, main_frame.width,
                      main_client.top - main_frame.top)
     panel = panel_on_screen(main_client, twips)
     desktop.key("Return")
-    reply_window = desktop.find(f"{function} reply", host, REPLY_WINDOW_SECONDS)
+    reply_window = desktop.find(f"{function} reply", REPLY_WINDOW_SECONDS)
     time.sleep(SETTLE_SECONDS)
     reply_frame = desktop.frame(reply_window)
     print(f"{function} reply window: frame {reply_frame}; its panel {panel}")
@@ -311,9 +302,9 @@ def run_checks(args, folder, helpers):
     else:
         argv = [args.window_host, "-platform", "xcb", *replies]
     host = helpers.start("host", argv, env)
-    desktop = Desktop(env, args.wine, args.probe)
+    desktop = Desktop(env, helpers, args.wine, args.probe)
     try:
-        window = desktop.find(TITLE, host)
+        window = desktop.find(TITLE)
         run(env, "xdotool", "windowactivate", "--sync", window)
         time.sleep(SETTLE_SECONDS)
         failures = []
@@ -328,7 +319,7 @@ def run_checks(args, folder, helpers):
             desktop.key("space")
             time.sleep(SETTLE_SECONDS)
             desktop.key("Tab")
-            check_reply_window(desktop, window, host, function, twips, failures, args.picture)
+            check_reply_window(desktop, window, function, twips, failures, args.picture)
         if host.poll() is not None:
             failures.append(f"the window host ended with status {host.returncode}")
         return failures
@@ -355,7 +346,7 @@ def main():
     helpers = private_desktop.Helpers(folder)
     try:
         failures = run_checks(args, folder, helpers)
-    except (CheckFailed, private_desktop.SetupError, subprocess.CalledProcessError,
+    except (private_desktop.SetupError, subprocess.CalledProcessError,
             subprocess.TimeoutExpired) as error:
         failures = [f"{error} {getattr(error, 'stderr', '') or ''}".strip()]
     finally:
