@@ -97,10 +97,11 @@ ReplyWindow::ReplyWindow(const QString& function, const QString& reply, QWidget*
 }
 
 // A window manager frames a window of another kind, such as one that can be resized, in
-// another way: once the window's own frame is known, the window is placed for it, once.
+// another way: once the window's own frame is known, the window is placed for it, once. The
+// event's type is read first: the window's own event that deletes it may have been handled.
 bool ReplyWindow::event(QEvent* event) {
     const bool handled = QPlainTextEdit::event(event);
-    if (!framed_ && MayReportTheFrame(event->type()) && isVisible() && box_ != nullptr &&
+    if (MayReportTheFrame(event->type()) && !framed_ && isVisible() && box_ != nullptr &&
         ReportsAFrame(*this)) {
         framed_ = true;
         if (FrameMargins(*this) != placedFor_) {
