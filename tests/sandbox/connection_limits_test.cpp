@@ -298,8 +298,28 @@ int OpenDescriptors() {
     return entries - 1; // the listing's own
 }
 
+// Every descriptor still free, taken for as long as it lives.
+class TakenDescriptors {
+public:
+    TakenDescriptors() {
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            taken_.push_back(fd);
+        }
+    }
+    ~TakenDescriptors() {
+        for (const int fd : taken_) {
+            ::close(fd);
+        }
+    }
+    TakenDescriptors(const TakenDescriptors&) = delete;
+    TakenDescriptors& operator=(const TakenDescriptors&) = delete;
+
+private:
+    std::vector<int> taken_;
+};
+
 // This process's soft limit on descriptors, lowered to leave so many free for as long as it
-// lives; then whatever descriptors are still free taken, once take() is called.
+// lives.
 class ScarceDescriptors {
 public:
     explicit ScarceDescriptors(int free) {
@@ -308,24 +328,12 @@ public:
         lowered.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + free);
         ::setrlimit(RLIMIT_NOFILE, &lowered);
     }
-    ~ScarceDescriptors() {
-        for (const int fd : taken_) {
-            ::close(fd);
-        }
-        ::setrlimit(RLIMIT_NOFILE, &saved_);
-    }
+    ~ScarceDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
     ScarceDescriptors(const ScarceDescriptors&) = delete;
     ScarceDescriptors& operator=(const ScarceDescriptors&) = delete;
 
-    void take() {
-        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
-            taken_.push_back(fd);
-        }
-    }
-
 private:
     rlimit saved_{};
-    std::vector<int> taken_;
 };
 
 // A TCP socket made while a descriptor was still free, connected later.
@@ -406,7 +414,8 @@ TEST_P(SandboxOutOfDescriptors, MakesRoomOrClosesWhatItCannotTake) {
         std::this_thread::sleep_for(milliseconds{10});
     }
     MadeSocket honest;
-    descriptors.take();
+    // Given back before the sandbox stops: UBSan checks its thread's end through a pipe too.
+    const TakenDescriptors taken;
     honest.connectAndSend(sandbox.port(), sandboxtest::CreditRequest);
     const std::optional<std::string> reply = honest.reply();
     ASSERT_TRUE(reply) << "left waiting";
