@@ -7,42 +7,47 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <string_view>
+
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr int Replies = 600;
 constexpr quint32 Seed = 15;
 constexpr int LongestRun = 120;
 
-const char16_t* const Pieces[] = {
-    u"a",
-    u"Z",
-    u"9",
-    u" ",
-    u"\t",
-    u"\r",
-    u"\n",
-    u"\r\n",
-    u"\v",
-    u"\f",
-    u"\u0085",
-    u"\u2028",
-    u"\u2029",
-    u"e\u0301",
-    u"\u0301",
-    u"😀",
-    u"👨\u200D👩\u200D👧",
-    u"🇭🇰",
-    u"藍",
-    u"<b>",
-    u"&amp;",
-    u"\u00A0",
-    u"\u200D",
-    u"\u0000",
-    u"\uFDFD",
-    u"\u0D0A",
-    u"\u0900",
-    u"\u0915\u094D\u0937",
-    u"credit: 100 ",
+// With their lengths, so that the NUL piece is one character, not an empty string.
+const std::u16string_view Pieces[] = {
+    u"a"sv,
+    u"Z"sv,
+    u"9"sv,
+    u" "sv,
+    u"\t"sv,
+    u"\r"sv,
+    u"\n"sv,
+    u"\r\n"sv,
+    u"\v"sv,
+    u"\f"sv,
+    u"\u0085"sv,
+    u"\u2028"sv,
+    u"\u2029"sv,
+    u"e\u0301"sv,
+    u"\u0301"sv,
+    u"😀"sv,
+    u"👨\u200D👩\u200D👧"sv,
+    u"🇭🇰"sv,
+    u"藍"sv,
+    u"<b>"sv,
+    u"&amp;"sv,
+    u"\u00A0"sv,
+    u"\u200D"sv,
+    u"\u0000"sv,
+    u"\uFDFD"sv,
+    u"\u0D0A"sv,
+    u"\u0900"sv,
+    u"\u0915\u094D\u0937"sv,
+    u"credit: 100 "sv,
 };
 
 // A reply of runs of random pieces, a few characters to a few thousand long; one in three has
@@ -53,7 +58,8 @@ QString RandomReply(QRandomGenerator& random) {
     const bool oneLine = random.bounded(3) == 0;
     QString reply;
     for (int run = 0; run < runs; ++run) {
-        QString piece = QString::fromUtf16(Pieces[random.bounded(int(std::size(Pieces)))]);
+        const std::u16string_view drawn = Pieces[random.bounded(int(std::size(Pieces)))];
+        QString piece = QString::fromUtf16(drawn.data(), qsizetype(drawn.size()));
         if (oneLine && ui::IsLineBreak(piece.front())) {
             piece = QStringLiteral("-");
         }
