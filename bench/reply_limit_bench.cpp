@@ -2,8 +2,10 @@
 // reply of exactly gateway::MaxReplyBytes, the real window on a GatewayClient pointed at an
 // in-process loopback server, on the offscreen platform. Measured: the time from the server's
 // answer to the painted result box, the process's peak memory (getrusage) after the first such
-// click against before it, and the time from a press of Enter in the box holding that reply to
-// the painted window of the whole reply.
+// click against before it, the time from a press of Enter in the box holding such a reply to the
+// painted window of the whole reply for each shape of reply, the peak memory once each has been
+// open, and the time each AT-SPI text call on the box and on the reply window takes to answer.
+#include "application.h"
 #include "bench_table.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_get.h"
@@ -12,8 +14,13 @@
 #include "main_window.h"
 #include "sample_replies.h"
 
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
+#include "atspi/bridge_guard.h"
+#endif
+
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -24,12 +31,17 @@
 #include <QVariant>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,8 +58,9 @@ constexpr std::chrono::seconds PaintDeadline{30};
 class LimitServer {
 public:
     LimitServer() {
-        replies_[1].front() = '9';
+        serve(bench::Utf8Reply(gateway::MaxReplyBytes));
         server_.setHandler([this](const httplib::Request&, httplib::Response& response) {
+            const std::lock_guard lock(mutex_);
             const unsigned turn = answers_.load() % 2;
             answeredAt_.store(Clock::now().time_since_epoch().count());
             response.set_content(replies_[turn], ReplyType);
@@ -55,16 +68,26 @@ public:
         });
     }
 
+    // The reply from the next click on, and one that differs from it in its first byte.
+    void serve(const std::string& reply) {
+        const std::lock_guard lock(mutex_);
+        replies_ = {reply, reply};
+        replies_[1].front() = replies_[1].front() == '9' ? '8' : '9';
+    }
+
     std::string baseUrl() const { return server_.baseUrl(); }
     unsigned answers() const { return answers_.load(); }
     Clock::time_point answeredAt() const {
         return Clock::time_point(Clock::duration(answeredAt_.load()));
     }
-    const std::string& reply() const { return replies_[0]; }
+    std::string reply() const {
+        const std::lock_guard lock(mutex_);
+        return replies_[(answers_.load() + 1) % 2];
+    }
 
 private:
-    std::array<std::string, 2> replies_{bench::Utf8Reply(gateway::MaxReplyBytes),
-                                        bench::Utf8Reply(gateway::MaxReplyBytes)};
+    mutable std::mutex mutex_;
+    std::array<std::string, 2> replies_;
     std::atomic<unsigned> answers_{0};
     std::atomic<Clock::rep> answeredAt_{0};
     testsupport::LoopbackServer server_; // stops before the replies go
@@ -174,8 +197,13 @@ void PressKey(QWidget* widget, Qt::Key key) {
     QApplication::sendEvent(widget, &release);
 }
 
-// Enter in the box, until the reply window has painted; then Escape closes it, untimed.
-Clock::duration EnterUntilReplyWindowPainted(QWidget* box) {
+struct OpenedWindow {
+    QPlainTextEdit* window;
+    Clock::duration taken;
+};
+
+// Enter in the box, until the reply window has painted.
+OpenedWindow OpenReplyWindow(QWidget* box) {
     box->setFocus();
     const ReplyWindowWatcher watcher;
     const Clock::time_point pressed = Clock::now();
@@ -184,19 +212,56 @@ Clock::duration EnterUntilReplyWindowPainted(QWidget* box) {
     while (watcher.painted() == nullptr && Clock::now() < deadline) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
-    QPlainTextEdit* window = watcher.painted();
-    if (window == nullptr) {
+    if (watcher.painted() == nullptr) {
         throw std::runtime_error("no painted reply window within the deadline");
     }
-    const Clock::duration taken = Clock::now() - pressed;
+    return {watcher.painted(), Clock::now() - pressed};
+}
+
+void CloseReplyWindow(QPlainTextEdit* window) {
     PressKey(window, Qt::Key_Escape);
     QApplication::processEvents();
-    return taken;
+}
+
+// Enter in the box, until the reply window has painted; then Escape closes it, untimed.
+Clock::duration EnterUntilReplyWindowPainted(QWidget* box) {
+    const OpenedWindow opened = OpenReplyWindow(box);
+    CloseReplyWindow(opened.window);
+    return opened.taken;
+}
+
+// A reply of the limit's length in UTF-8, of one piece over and over, the rest dots.
+std::string Repeated(const std::string& piece) {
+    std::string reply;
+    while (reply.size() + piece.size() <= gateway::MaxReplyBytes) {
+        reply += piece;
+    }
+    reply.append(gateway::MaxReplyBytes - reply.size(), '.');
+    return reply;
+}
+
+// The shapes of reply that a window of the whole reply meets, from a gateway or a hostile one.
+struct Shape {
+    const char* name;
+    std::string reply;
+};
+
+const std::vector<Shape>& Shapes() {
+    static const std::vector<Shape> shapes{
+        {"one line of words", Repeated("120001 queued for 85299887766, ")},
+        {"one line, no space", std::string(gateway::MaxReplyBytes, 'x')},
+        {"only line breaks (LF)", std::string(gateway::MaxReplyBytes, '\n')},
+        {"only CR LF", Repeated("\r\n")},
+        {"many lines (LF)", Repeated("120001,85299887766,queued\n")},
+        {"many lines (CR LF, Latin and Han)", bench::Utf8Reply(gateway::MaxReplyBytes)},
+    };
+    return shapes;
 }
 
 WindowUnderTest* Subject = nullptr;
 
 void BM_ReplyAtLimitToPaintedBox(benchmark::State& state) {
+    Subject->server.serve(bench::Utf8Reply(gateway::MaxReplyBytes));
     for (auto _ : state) {
         state.SetIterationTime(std::chrono::duration<double>(Subject->clickUntilPainted()).count());
     }
@@ -204,19 +269,40 @@ void BM_ReplyAtLimitToPaintedBox(benchmark::State& state) {
 
 BENCHMARK(BM_ReplyAtLimitToPaintedBox)->UseManualTime();
 
-void BM_EnterToPaintedReplyWindow(benchmark::State& state) {
+void EnterToPaintedReplyWindow(benchmark::State& state, const Shape& shape) {
+    Subject->server.serve(shape.reply);
+    Subject->clickUntilPainted();
     for (auto _ : state) {
         state.SetIterationTime(
             std::chrono::duration<double>(EnterUntilReplyWindowPainted(Subject->box)).count());
     }
 }
 
-BENCHMARK(BM_EnterToPaintedReplyWindow)->UseManualTime();
+std::string EnterBenchmarkName(const Shape& shape) {
+    return std::string("BM_EnterToPaintedReplyWindow/") + shape.name;
+}
+
+void RegisterShapes() {
+    for (const Shape& shape : Shapes()) {
+        benchmark::RegisterBenchmark(EnterBenchmarkName(shape).c_str(), EnterToPaintedReplyWindow,
+                                     shape)
+            ->UseManualTime();
+    }
+}
 
 double PeakMiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// What the process holds now, in MiB: unlike the peak, it falls again once a window closes.
+double ResidentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The box must hold the whole reply, or the figures measure something else.
@@ -231,32 +317,304 @@ void ExpectWholeReplyShown(const WindowUnderTest& subject) {
 struct MemoryFigures {
     double beforeMiB;
     double afterMiB;
+    double ownResidentMiB; // the window's own, before any reply
 };
 
 MemoryFigures FirstClickMemory(WindowUnderTest& subject) {
+    const double resident = ResidentMiB();
     const double before = PeakMiB();
     subject.clickUntilPainted();
     const double after = PeakMiB();
     ExpectWholeReplyShown(subject);
-    return {before, after};
+    return {before, after, resident};
+}
+
+struct ShapeMemory {
+    double withReplyMiB;  // the reply in the box
+    double withWindowMiB; // and the reply window open on it
+};
+
+// What the process holds with each shape of reply in the box, and then with the reply window open
+// on it. A process keeps much of what it frees, so the figures of a shape hold some of the
+// shapes before it.
+std::vector<ShapeMemory> MemoryOfEachShape(WindowUnderTest& subject) {
+    std::vector<ShapeMemory> memory;
+    for (const Shape& shape : Shapes()) {
+        subject.server.serve(shape.reply);
+        subject.clickUntilPainted();
+        ExpectWholeReplyShown(subject);
+        const double withReply = ResidentMiB();
+        const OpenedWindow opened = OpenReplyWindow(subject.box);
+        memory.push_back({withReply, ResidentMiB()});
+        CloseReplyWindow(opened.window);
+    }
+    return memory;
+}
+
+// One AT-SPI call as a client makes it, and the interface calls by which Qt's bridge answers
+// it where the guard in front of the bridge leaves it alone.
+struct AtSpiCall {
+    const char* interface;
+    const char* call;
+    std::function<QList<QVariant>(QAccessibleInterface*)> arguments;
+    std::function<void(QAccessibleInterface*)> bridge;
+};
+
+int Count(QAccessibleInterface* object) {
+    return object->textInterface()->characterCount();
+}
+
+int Middle(QAccessibleInterface* object) {
+    return Count(object) / 2;
+}
+
+QList<QVariant> AtMiddle(QAccessibleInterface* object) {
+    return {Middle(object)};
+}
+
+QList<QVariant> WholeText(QAccessibleInterface*) {
+    return {0, -1};
+}
+
+QList<QVariant> None(QAccessibleInterface*) {
+    return {};
+}
+
+void TextAround(QAccessibleInterface* object, QAccessible::TextBoundaryType boundary,
+                QString (QAccessibleTextInterface::*query)(int, QAccessible::TextBoundaryType, int*,
+                                                           int*) const) {
+    int start = 0;
+    int end = 0;
+    benchmark::DoNotOptimize(
+        (object->textInterface()->*query)(Middle(object), boundary, &start, &end));
+}
+
+std::vector<AtSpiCall> AtSpiCalls() {
+    using Text = QAccessibleTextInterface;
+    std::vector<AtSpiCall> calls{
+        {"Text", "GetCharacterCount", None,
+         [](QAccessibleInterface* object) { benchmark::DoNotOptimize(Count(object)); }},
+        {"Text", "GetCaretOffset", None,
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(object->textInterface()->cursorPosition());
+         }},
+        {"Text", "GetText", WholeText,
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(object->textInterface()->text(0, Count(object)));
+         }},
+        {"Text", "GetCharacterAtOffset", AtMiddle, nullptr},
+        {"Text", "GetCharacterExtents",
+         [](QAccessibleInterface* object) {
+             return QList<QVariant>{Count(object) - 1, 0U};
+         },
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(object->textInterface()->characterRect(Count(object) - 1));
+         }},
+        {"Text", "GetRangeExtents",
+         [](QAccessibleInterface*) {
+             return QList<QVariant>{0, -1, 0U};
+         },
+         nullptr},
+        {"Text", "GetBoundedRanges",
+         [](QAccessibleInterface* object) {
+             const QRect box = object->rect();
+             return QList<QVariant>{box.x(), box.y(), box.width(), box.height(), 0U, 0U, 0U};
+         },
+         nullptr},
+        {"Text", "GetOffsetAtPoint",
+         [](QAccessibleInterface* object) {
+             const QPoint centre = object->rect().center();
+             return QList<QVariant>{centre.x(), centre.y(), 0U};
+         },
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(
+                 object->textInterface()->offsetAtPoint(object->rect().center()));
+         }},
+        {"Text", "GetAttributeRun",
+         [](QAccessibleInterface* object) {
+             return QList<QVariant>{Middle(object), true};
+         },
+         [](QAccessibleInterface* object) {
+             int start = 0;
+             int end = 0;
+             benchmark::DoNotOptimize(
+                 object->textInterface()->attributes(Middle(object), &start, &end));
+         }},
+        {"Text", "GetNSelections", None,
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(object->textInterface()->selectionCount());
+         }},
+        {"Text", "GetSelection", [](QAccessibleInterface*) { return QList<QVariant>{0}; },
+         [](QAccessibleInterface* object) {
+             int start = 0;
+             int end = 0;
+             object->textInterface()->selection(0, &start, &end);
+             benchmark::DoNotOptimize(start + end);
+         }},
+        {"Text", "SetSelection",
+         [](QAccessibleInterface* object) {
+             return QList<QVariant>{0, 0, Count(object)};
+         },
+         [](QAccessibleInterface* object) {
+             object->textInterface()->setSelection(0, 0, Count(object));
+         }},
+        {"Text", "SetCaretOffset", AtMiddle,
+         [](QAccessibleInterface* object) {
+             object->textInterface()->setCursorPosition(Middle(object));
+         }},
+        {"Component", "GetExtents", [](QAccessibleInterface*) { return QList<QVariant>{0U}; },
+         [](QAccessibleInterface* object) { benchmark::DoNotOptimize(object->rect()); }},
+        {"EditableText", "CopyText", WholeText,
+         [](QAccessibleInterface* object) {
+             benchmark::DoNotOptimize(object->textInterface()->text(0, Count(object)));
+         }},
+        {"EditableText", "CutText", WholeText, nullptr},
+        {"EditableText", "DeleteText", WholeText, nullptr},
+        {"EditableText", "InsertText",
+         [](QAccessibleInterface*) {
+             return QList<QVariant>{0, QStringLiteral("x"), 1};
+         },
+         nullptr},
+        {"EditableText", "PasteText", [](QAccessibleInterface*) { return QList<QVariant>{0}; },
+         nullptr},
+        {"EditableText", "SetTextContents",
+         [](QAccessibleInterface*) { return QList<QVariant>{QStringLiteral("x")}; }, nullptr},
+    };
+    const std::pair<const char*,
+                    QString (Text::*)(int, QAccessible::TextBoundaryType, int*, int*) const>
+        queries[] = {{"GetTextAtOffset", &Text::textAtOffset},
+                     {"GetTextBeforeOffset", &Text::textBeforeOffset},
+                     {"GetTextAfterOffset", &Text::textAfterOffset}};
+    const std::pair<uint, QAccessible::TextBoundaryType> boundaries[] = {
+        {0U, QAccessible::CharBoundary},
+        {1U, QAccessible::WordBoundary},
+        {3U, QAccessible::SentenceBoundary},
+        {5U, QAccessible::LineBoundary}};
+    for (const auto& [call, query] : queries) {
+        for (const auto& [atspi, boundary] : boundaries) {
+            calls.push_back({"Text", call,
+                             [atspi](QAccessibleInterface* object) {
+                                 return QList<QVariant>{Middle(object), atspi};
+                             },
+                             [boundary, query](QAccessibleInterface* object) {
+                                 TextAround(object, boundary, query);
+                             }});
+        }
+    }
+    return calls;
+}
+
+std::optional<QList<QVariant>> GuardAnswer(const AtSpiCall& call, QAccessibleInterface* object) {
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
+    return ui::GuardAnswer(object, QString::fromLatin1(call.interface),
+                           QString::fromLatin1(call.call), call.arguments(object));
+#else
+    static_cast<void>(call);
+    static_cast<void>(object);
+    return std::nullopt;
+#endif
+}
+
+// A call answered by the guard where there is one, or else by the bridge's own work.
+void Answer(const AtSpiCall& call, QAccessibleInterface* object) {
+    const std::optional<QList<QVariant>> answer = GuardAnswer(call, object);
+    if (answer) {
+        benchmark::DoNotOptimize(*answer);
+    } else if (call.bridge) {
+        call.bridge(object);
+    } else {
+        throw std::runtime_error(std::string(call.call) + " is answered by neither");
+    }
+}
+
+struct TimedObject {
+    const char* name;
+    QAccessibleInterface* object;
+};
+
+// The median of nine answers, in milliseconds; the call's boundary type, if any, in its name.
+double MedianMilliseconds(const AtSpiCall& call, QAccessibleInterface* object) {
+    std::vector<double> times;
+    for (int run = 0; run < 9; ++run) {
+        const Clock::time_point start = Clock::now();
+        Answer(call, object);
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + 4, times.end());
+    return times[4];
+}
+
+std::string CallName(const AtSpiCall& call, QAccessibleInterface* object) {
+    std::string name = std::string(call.interface) + "." + call.call;
+    const QList<QVariant> arguments = call.arguments(object);
+    if (name.find("Offset") != std::string::npos && name.find("Text") != std::string::npos &&
+        arguments.size() == 2 && arguments.at(1).typeId() == QMetaType::UInt) {
+        name += " (boundary " + std::to_string(arguments.at(1).toUInt()) + ")";
+    }
+    return name;
+}
+
+// Every call on the box and on the reply window, each holding a one-line reply of the limit.
+std::vector<bench::TableRow> AtSpiRows(WindowUnderTest& subject) {
+    subject.server.serve(Shapes().front().reply);
+    subject.clickUntilPainted();
+    ExpectWholeReplyShown(subject);
+    const OpenedWindow opened = OpenReplyWindow(subject.box);
+    const TimedObject objects[] = {
+        {"result box", QAccessible::queryAccessibleInterface(subject.box)},
+        {"reply window", QAccessible::queryAccessibleInterface(opened.window)}};
+    std::vector<bench::TableRow> rows;
+    for (const AtSpiCall& call : AtSpiCalls()) {
+        std::string figures;
+        bool met = true;
+        for (const TimedObject& timed : objects) {
+            const double milliseconds = MedianMilliseconds(call, timed.object);
+            figures.append(figures.empty() ? "" : ", ")
+                .append(timed.name)
+                .append(" ")
+                .append(bench::Fixed(milliseconds, 2))
+                .append(" ms");
+            met = met && milliseconds <= 50.0;
+        }
+        rows.push_back({CallName(call, objects[0].object), figures, "<= 50 ms", met});
+    }
+    CloseReplyWindow(opened.window);
+    return rows;
 }
 
 std::vector<bench::TableRow> Rows(const bench::MedianCollector& medians,
-                                  const MemoryFigures& memory) {
+                                  const MemoryFigures& memory,
+                                  const std::vector<ShapeMemory>& shapes) {
     const double milliseconds =
         medians.nanoseconds("BM_ReplyAtLimitToPaintedBox/manual_time") / 1e6;
-    const double windowMilliseconds =
-        medians.nanoseconds("BM_EnterToPaintedReplyWindow/manual_time") / 1e6;
     const double growth = memory.afterMiB / memory.beforeMiB;
     const std::string limit = std::to_string(gateway::MaxReplyBytes) + " bytes";
-    return {{"Reply at the limit (" + limit + "), answer to painted result box",
-             bench::Fixed(milliseconds, 1) + " ms", "<= 500 ms", milliseconds <= 500.0},
-            {"That reply, Enter in the box to painted reply window",
-             bench::Fixed(windowMilliseconds, 1) + " ms", "<= 500 ms", windowMilliseconds <= 500.0},
-            {"Peak memory, window after that reply",
-             bench::Fixed(memory.afterMiB, 1) + " MiB vs " + bench::Fixed(memory.beforeMiB, 1) +
-                 " MiB before it: " + bench::Fixed(growth, 2) + "x",
-             "<= 3x", growth <= 3.0}};
+    std::vector<bench::TableRow> rows{
+        {"Reply at the limit (" + limit + "), answer to painted result box",
+         bench::Fixed(milliseconds, 1) + " ms", "<= 500 ms", milliseconds <= 500.0},
+        {"Peak memory, window after that reply",
+         bench::Fixed(memory.afterMiB, 1) + " MiB vs " + bench::Fixed(memory.beforeMiB, 1) +
+             " MiB before it: " + bench::Fixed(growth, 2) + "x",
+         "<= 3x", growth <= 3.0}};
+    for (std::size_t shape = 0; shape < Shapes().size(); ++shape) {
+        const double windowMilliseconds =
+            medians.nanoseconds(EnterBenchmarkName(Shapes()[shape]) + "/manual_time") / 1e6;
+        const ShapeMemory& used = shapes[shape];
+        const double added = used.withWindowMiB - used.withReplyMiB;
+        const double windowGrowth = added / memory.ownResidentMiB;
+        rows.push_back({std::string("Reply of ") + Shapes()[shape].name +
+                            ", Enter in the box to painted reply window",
+                        bench::Fixed(windowMilliseconds, 1) + " ms", "<= 500 ms",
+                        windowMilliseconds <= 500.0});
+        std::ostringstream figures;
+        figures << bench::Fixed(added, 1) << " MiB more (" << bench::Fixed(used.withReplyMiB, 1)
+                << " to " << bench::Fixed(used.withWindowMiB, 1) << " MiB) vs the window's own "
+                << bench::Fixed(memory.ownResidentMiB, 1)
+                << " MiB: " << bench::Fixed(windowGrowth, 2) << "x";
+        rows.push_back(
+            {"Memory the reply window takes on it", figures.str(), "<= 3x", windowGrowth <= 3.0});
+    }
+    return rows;
 }
 
 } // namespace
@@ -264,15 +622,20 @@ std::vector<bench::TableRow> Rows(const bench::MedianCollector& medians,
 int main(int argc, char** argv) try {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    ui::SetUpApplication();
     WindowUnderTest subject;
     Subject = &subject;
     // First, while the process has seen nothing larger than the window itself.
     const MemoryFigures memory = FirstClickMemory(subject);
+    const std::vector<ShapeMemory> shapes = MemoryOfEachShape(subject);
 
+    RegisterShapes();
     bench::MedianCollector medians;
     bench::RunWithMedians(argc, argv, medians);
     bench::PrintTable("Window at the reply limit (medians of 9 repetitions)",
-                      Rows(medians, memory));
+                      Rows(medians, memory, shapes));
+    bench::PrintTable("AT-SPI calls at the reply limit, a one-line reply (medians of 9 answers)",
+                      AtSpiRows(subject));
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "benchmark failed: " << error.what() << "\n";

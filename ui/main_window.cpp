@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -35,6 +36,11 @@ using Fit = TwipLayout::Fit;
 
 // Room kept around a control that the focus scrolls into view.
 constexpr int ViewMargin = 8;
+
+// The room kept around a control, less where the view has no room for it.
+int MarginWithin(int view, int control) {
+    return std::clamp((view - control) / 2, 0, ViewMargin);
+}
 
 // Tab moves the focus as in any widget; the window brings what it reaches into view (see
 // frmMain::bringIntoView), where QScrollArea's own Tab would follow a text box's caret.
@@ -150,20 +156,28 @@ void frmMain::setUpScrollArea() {
 // The whole control, or from its top left corner on when it is larger than the view: its far
 // corner first, then its near one. ensureWidgetVisible would bring only a text box's caret into
 // view.
+// Less room is kept around it where the view has no room for that.
 void frmMain::bringIntoView(const QWidget& focused) {
     const QPoint corner = focused.mapTo(table_, QPoint(0, 0));
     const QPoint farCorner = corner + QPoint(focused.width(), focused.height());
-    scrollArea_->ensureVisible(farCorner.x(), farCorner.y(), ViewMargin, ViewMargin);
-    scrollArea_->ensureVisible(corner.x(), corner.y(), ViewMargin, ViewMargin);
+    const QSize view = scrollArea_->viewport()->size();
+    const int across = MarginWithin(view.width(), focused.width());
+    const int down = MarginWithin(view.height(), focused.height());
+    scrollArea_->ensureVisible(farCorner.x(), farCorner.y(), across, down);
+    scrollArea_->ensureVisible(corner.x(), corner.y(), across, down);
 }
 
 // The table grows with the font, so that every text keeps its room, but the window grows only as
 // far as the screen's available area leaves room for it and its frame. A font change while the
 // window is open may grow it past the screen's edge, and so may the frame that the window system
 // reports when the window first shows.
+// However small the screen, the window keeps room for its scroll bars and as much again of the
+// table beside them: one that the screen cannot hold is kept with its title bar on the screen.
 void frmMain::fitOnScreen() {
     const QRect available = screen()->availableGeometry();
-    setFixedSize(table_->size().boundedTo(ClientRoom(available, frame_)));
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize smallest(3 * extent, 3 * extent);
+    setFixedSize(table_->size().boundedTo(ClientRoom(available, frame_).expandedTo(smallest)));
     const QRect kept = KeptOn(available, geometry(), frame_);
     if (kept != geometry()) {
         setGeometry(kept);
@@ -304,7 +318,7 @@ void frmMain::run(const Panel& panel, ResultBox* resultBox) {
         return;
     }
     resultBox->showReply(QString::fromStdU16String(*reply));
-    AnnounceReply(resultBox, resultBox->text());
+    AnnounceReply(resultBox, resultBox->text(), QString::fromStdU16String(texts.password));
 }
 
 } // namespace ui

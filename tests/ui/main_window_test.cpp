@@ -147,6 +147,19 @@ QMargins FrameReported(const QWidget& window) {
     return window.windowHandle()->frameMargins();
 }
 
+// Whole on the screen; or, for a window that keeps room for its scroll bars and a little table
+// and so is larger than a tiny screen, at its top left corner with its title bar.
+bool OnTheScreen(const QRect& available, const QRect& framed) {
+    const bool larger = framed.width() > available.width() || framed.height() > available.height();
+    return available.contains(framed) || (larger && available.contains(framed.topLeft()));
+}
+
+// The window's own controls, named as they are; not the scroll area's parts, which Qt names.
+bool IsTableControl(const QWidget* widget) {
+    const QString name = widget->objectName();
+    return !name.isEmpty() && !name.startsWith(QStringLiteral("qt_"));
+}
+
 bool SpanInView(int start, int length, int viewStart, int viewLength) {
     return start >= viewStart && (start + length <= viewStart + viewLength || length > viewLength);
 }
@@ -490,10 +503,11 @@ void MainWindowTest::windowStaysOnTheScreenWithItsTitleBar() {
     const RefusingPort port;
     ui::frmMain window = WindowOn(port);
     const QRect available = window.screen()->availableGeometry();
-    QVERIFY(available.contains(window.geometry().marginsAdded(ui::FrameMargins(window))));
+    QVERIFY(OnTheScreen(available, window.geometry().marginsAdded(ui::FrameMargins(window))));
     ShowAndActivate(window);
-    QVERIFY(available.contains(window.geometry().marginsAdded(FrameReported(window))));
+    QVERIFY(OnTheScreen(available, window.geometry().marginsAdded(FrameReported(window))));
     QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.width() > 0 && window.height() > 0);
 }
 
 void MainWindowTest::tabBringsEveryControlIntoView_data() {
@@ -539,8 +553,19 @@ void MainWindowTest::scrollBarsReachTheWholeTable() {
         QCOMPARE(bar->pageStep(), across ? view.width() : view.height());
         bar->setValue(bar->maximum());
     }
-    const QRect farFrame = InWindow(window, Find<QWidget>(window, QStringLiteral("Frame5")));
-    QVERIFY(view.contains(farFrame.bottomRight()));
+    // Every control's far edge is in view: no control reaches past the table.
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisible() || !IsTableControl(control)) {
+            continue;
+        }
+        const QRect shown = InWindow(window, control);
+        QVERIFY2(view.right() >= shown.right() && view.bottom() >= shown.bottom(),
+                 qPrintable(Where(control) + QStringLiteral(" ends at %1,%2, the view at %3,%4")
+                                                 .arg(shown.right())
+                                                 .arg(shown.bottom())
+                                                 .arg(view.right())
+                                                 .arg(view.bottom())));
+    }
 }
 
 // The largest font of these tests gives a table taller than any of their screens.

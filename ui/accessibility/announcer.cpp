@@ -2,6 +2,8 @@
 
 #include "say.h"
 
+#include "gateway/request_url.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QString>
@@ -58,6 +60,19 @@ qsizetype CutAt(const QString& words) {
     return graphemes.position();
 }
 
+const QString PasswordMask = QStringLiteral("***");
+
+QString WithoutPassword(QString reply, const QString& password) {
+    if (password.isEmpty()) {
+        return reply;
+    }
+    const std::string inUrl = gateway::EncodeQueryValue(password.toStdU16String());
+    reply.replace(password, PasswordMask);
+    // Percent escapes may come back in either case.
+    return reply.replace(QString::fromLatin1(inUrl.data(), static_cast<qsizetype>(inUrl.size())),
+                         PasswordMask, Qt::CaseInsensitive);
+}
+
 QString Spoken(const QString& reply) {
     const QString words = Words(reply);
     if (words.isEmpty()) {
@@ -88,9 +103,9 @@ QWidget* Speaker(QWidget* source) {
 
 } // namespace
 
-void AnnounceReply(QWidget* source, const QString& reply) {
+void AnnounceReply(QWidget* source, const QString& reply, const QString& password) {
     if (QAccessible::isActive()) {
-        Say(Speaker(source), Spoken(reply));
+        Say(Speaker(source), Spoken(WithoutPassword(reply, password)));
     }
 }
 

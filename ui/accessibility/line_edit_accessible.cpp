@@ -22,10 +22,16 @@ constexpr qsizetype LongestReadLine = 150;
 
 // A line edit draws a CR or an LF as a space, and its answers to clients say the same: a screen
 // reader takes a final LF for an empty last line, and reads that line where the caret sits after
-// Tab instead of the box's text. Offsets and lengths stay those of the text itself.
+// Tab instead of the box's text. A NUL is a space too: a D-Bus string ends at one, and a client
+// would read the text cut short there. Offsets and lengths stay those of the text itself.
 QString AsDrawn(QString text) {
-    return text.replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::replace_if(
+        text.begin(), text.end(),
+        [](QChar character) {
+            return character == u'\r' || character == u'\n' || character == u'\0';
+        },
+        QChar(u' '));
+    return text;
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 #include "blocking_call.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QInputMethod>
+#include <QTimer>
 
 namespace ui {
 namespace {
 
-// Long enough to take in all that queued up, short enough that a flood cannot hold the window.
-constexpr int DrainMilliseconds = 100;
+// What queued up during the call is taken in until nothing has come from outside for a while:
+// a client that asked the window something during the call (a screen reader asks about the
+// focus a click moves) gets its answers only now, and its press made meanwhile follows them. A
+// flood holds the window no longer than the longest drain.
+constexpr qint64 QuietMilliseconds = 150;
+constexpr qint64 LongestDrainMilliseconds = 1000;
+constexpr int DrainTickMilliseconds = 10;
 
 int runningCalls = 0;
 
@@ -30,14 +37,33 @@ bool IsDropped(const QEvent* event) {
     }
 }
 
+// What comes from outside the window's thread: input, and the calls of accessibility clients,
+// which D-Bus delivers as meta calls.
+bool IsFromOutside(const QEvent* event) {
+    return event->type() == QEvent::MetaCall || IsDropped(event);
+}
+
 class InputSwallower : public QObject {
 public:
-    InputSwallower() { QCoreApplication::instance()->installEventFilter(this); }
+    InputSwallower() {
+        QCoreApplication::instance()->installEventFilter(this);
+        sinceOutside_.start();
+    }
     ~InputSwallower() override { QCoreApplication::instance()->removeEventFilter(this); }
     InputSwallower(const InputSwallower&) = delete;
     InputSwallower& operator=(const InputSwallower&) = delete;
 
-    bool eventFilter(QObject*, QEvent* event) override { return IsDropped(event); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (IsFromOutside(event)) {
+            sinceOutside_.restart();
+        }
+        return IsDropped(event);
+    }
+
+    qint64 quietMilliseconds() const { return sinceOutside_.elapsed(); }
+
+private:
+    QElapsedTimer sinceOutside_;
 };
 
 } // namespace
@@ -64,7 +90,15 @@ bool BlockingCallRunning() {
 // dropped with the rest.
 void DropQueuedInput() {
     const InputSwallower swallower;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, DrainMilliseconds);
+    QElapsedTimer draining;
+    draining.start();
+    // Wakes the loop while nothing comes, to see the quiet.
+    QTimer tick;
+    tick.start(DrainTickMilliseconds);
+    while (swallower.quietMilliseconds() < QuietMilliseconds &&
+           draining.elapsed() < LongestDrainMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     QGuiApplication::inputMethod()->reset();
 }
 

@@ -1,15 +1,22 @@
 #include "screen_fit.h"
 
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace ui {
 namespace {
 
+// In the screen's own pixels: a window manager draws its frame unscaled.
 constexpr QMargins GuessedFrame{4, 36, 4, 4};
+
+int ToLogical(int pixels, qreal ratio) {
+    return static_cast<int>(std::ceil(pixels / ratio));
+}
 
 // How far an edge pair [low, high] must move to lie within [least, most], the low edge first.
 int Shift(int low, int high, int least, int most) {
@@ -68,7 +75,12 @@ std::vector<int> StartsToTry(int length, int low, int high,
 } // namespace
 
 QMargins FrameMargins(const QWidget& window) {
-    return ReportsAFrame(window) ? window.windowHandle()->frameMargins() : GuessedFrame;
+    if (ReportsAFrame(window)) {
+        return window.windowHandle()->frameMargins();
+    }
+    const qreal ratio = window.screen()->devicePixelRatio();
+    return {ToLogical(GuessedFrame.left(), ratio), ToLogical(GuessedFrame.top(), ratio),
+            ToLogical(GuessedFrame.right(), ratio), ToLogical(GuessedFrame.bottom(), ratio)};
 }
 
 bool ReportsAFrame(const QWidget& window) {

@@ -12,7 +12,8 @@ namespace ui {
 
 // The frame the window system draws around a window, as it reports it. Until it does (before the
 // window first shows, or on a platform that reports none), a guess: a title bar and borders about
-// as large as common window managers draw them at 96 dpi.
+// as large as common window managers draw them, in the screen's own pixels, which a scaled window
+// counts fewer of.
 QMargins FrameMargins(const QWidget& window);
 // Whether the window system reports a frame for the window now.
 bool ReportsAFrame(const QWidget& window);

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScreen>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -29,17 +28,104 @@ constexpr int LeastLines = 10;
 // frames, a resizable window's with a handle below it.
 constexpr QMargins Gap{8, 8, 8, 8};
 
-// The document breaks a block at "\r\n" as at one character; the reply keeps both.
-std::vector<qsizetype> BlockStarts(const QTextDocument& document, const QString& reply) {
-    std::vector<qsizetype> starts;
-    qsizetype start = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        starts.push_back(start);
-        const qsizetype end = start + block.length() - 1;
-        start = end < reply.size() ? end + LineBreakLength(reply, end) : end;
+// A document lays out and keeps each block on its own, at a cost per block that a reply of a
+// million line breaks makes seconds and hundreds of megabytes, and wraps a block in a time that
+// grows with the square of its length. So the reply's lines go into blocks of many lines each,
+// apart by line separators, which are drawn as the line breaks they stand for, and a long line is
+// cut into blocks of a few thousand characters, after a space where there is one.
+constexpr int LinesPerBlock = 128;
+constexpr qsizetype BlockCharacters = 4096;
+constexpr QChar BlockBreak = u'\n'; // to setPlainText
+constexpr QChar LineSeparator = QChar::LineSeparator;
+constexpr QChar NoBreak = u'\u200B';
+
+// The reply as the document shows it, and where that parts from the reply itself; and as clients
+// read it, at the document's offsets: each line break one "\n", and a cut in a long line a zero
+// width space, which is no break. A NUL shows as a space: a D-Bus string ends at one, and a screen
+// reader would read the reply cut short.
+class ShownReply {
+public:
+    explicit ShownReply(const QString& reply) {
+        shown_.reserve(reply.size() + reply.size() / BlockCharacters + 1);
+        forClients_.reserve(shown_.capacity());
+        for (qsizetype at = 0; at < reply.size();) {
+            if (IsLineBreak(reply[at])) {
+                const qsizetype length = LineBreakLength(reply, at);
+                breakLine(length);
+                at += length;
+                continue;
+            }
+            if (cutBefore(reply, at)) {
+                cutLine();
+            }
+            const QChar character = reply[at] == u'\0' ? QChar(u' ') : reply[at];
+            shown_ += character;
+            forClients_ += character;
+            ++blockCharacters_;
+            ++lineCharacters_;
+            ++at;
+        }
     }
-    return starts;
-}
+
+    const QString& text() const { return shown_; }
+    QString takeClientsText() { return std::move(forClients_); }
+    std::vector<ReplyWindow::Shift> takeShifts() { return std::move(shifts_); }
+
+private:
+    // A break in the document that stands for `replyLength` characters of the reply.
+    void note(qsizetype replyLength) {
+        if (replyLength != 1) {
+            replyAhead_ += replyLength - 1;
+            shifts_.push_back({shown_.size(), replyAhead_});
+        }
+    }
+
+    void breakLine(qsizetype replyLength) {
+        note(replyLength);
+        forClients_ += u'\n';
+        lineCharacters_ = 0;
+        if (++blockLines_ >= LinesPerBlock || blockCharacters_ >= BlockCharacters) {
+            endBlock();
+        } else {
+            shown_ += LineSeparator;
+        }
+    }
+
+    // A cut in a long line stands for nothing in the reply.
+    void cutLine() {
+        note(0);
+        forClients_ += NoBreak;
+        endBlock();
+    }
+
+    void endBlock() {
+        shown_ += BlockBreak;
+        blockLines_ = 0;
+        blockCharacters_ = 0;
+        lineCharacters_ = 0;
+    }
+
+    // Whether a long line is cut before `at`: past a block's length after a space, or long past
+    // it between two characters.
+    bool cutBefore(const QString& reply, qsizetype at) const {
+        if (lineCharacters_ < BlockCharacters) {
+            return false;
+        }
+        if (reply[at - 1] == u' ') {
+            return true;
+        }
+        return lineCharacters_ >= 2 * BlockCharacters && !reply[at].isLowSurrogate() &&
+               !reply[at].isMark();
+    }
+
+    QString shown_;
+    QString forClients_;
+    std::vector<ReplyWindow::Shift> shifts_;
+    qsizetype replyAhead_ = 0;
+    int blockLines_ = 0;
+    qsizetype blockCharacters_ = 0;
+    qsizetype lineCharacters_ = 0; // since the last line break or cut
+};
 
 QSize OpeningSize(const QWidget& window, int columns, int lines) {
     const QFontMetrics metrics(window.font());
@@ -117,9 +203,10 @@ bool ReplyWindow::event(QEvent* event) {
 void ReplyWindow::showReply(const QString& reply) {
     reply_ = reply;
     const QuietCaret quiet(this);
-    setPlainText(reply);
-    shownText_ = toPlainText();
-    blockStarts_ = BlockStarts(*document(), reply_);
+    ShownReply shown(reply_);
+    setPlainText(shown.text());
+    shownText_ = shown.takeClientsText();
+    shifts_ = shown.takeShifts();
 }
 
 // Up and Down go by the reply's own lines, not by the lines the window wraps them into: a screen
@@ -133,19 +220,29 @@ void ReplyWindow::keyPressEvent(QKeyEvent* event) {
     }
     const bool up = event->key() == Qt::Key_Up;
     if ((up || event->key() == Qt::Key_Down) && (modifiers & ~Qt::ShiftModifier) == 0) {
+        QTextCursor cursor = textCursor();
         const auto mode =
             modifiers == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
-        if (!up && !textCursor().block().next().isValid()) {
-            moveCursor(QTextCursor::End, mode);
-        } else if (up && textCursor().positionInBlock() > 0 &&
-                   !textCursor().block().previous().isValid()) {
-            moveCursor(QTextCursor::Start, mode);
-        } else {
-            moveCursor(up ? QTextCursor::PreviousBlock : QTextCursor::NextBlock, mode);
-        }
+        cursor.setPosition(static_cast<int>(up ? previousLineStart(cursor.position())
+                                               : nextLineStart(cursor.position())),
+                           mode);
+        setTextCursor(cursor);
+        ensureCursorVisible();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// The start of the line before the caret's, or of the first line from inside it.
+qsizetype ReplyWindow::previousLineStart(qsizetype position) const {
+    const qsizetype lineStart = position == 0 ? 0 : shownText_.lastIndexOf(u'\n', position - 1) + 1;
+    return lineStart == 0 ? 0 : shownText_.lastIndexOf(u'\n', lineStart - 2) + 1;
+}
+
+// The start of the line after the caret's, or the end from the last line.
+qsizetype ReplyWindow::nextLineStart(qsizetype position) const {
+    const qsizetype lineEnd = shownText_.indexOf(u'\n', position);
+    return lineEnd < 0 ? shownText_.size() : lineEnd + 1;
 }
 
 void ReplyWindow::closeEvent(QCloseEvent* event) {
@@ -165,9 +262,11 @@ QMimeData* ReplyWindow::createMimeDataFromSelection() const {
 }
 
 qsizetype ReplyWindow::replyOffset(int documentPosition) const {
-    const QTextBlock block = document()->findBlock(documentPosition);
-    const qsizetype start = blockStarts_[static_cast<std::size_t>(block.blockNumber())];
-    return std::min(start + documentPosition - block.position(), reply_.size());
+    const auto after = std::lower_bound(
+        shifts_.begin(), shifts_.end(), documentPosition,
+        [](const Shift& shift, qsizetype position) { return shift.at < position; });
+    const qsizetype ahead = after == shifts_.begin() ? 0 : std::prev(after)->replyAhead;
+    return std::clamp<qsizetype>(documentPosition + ahead, 0, reply_.size());
 }
 
 } // namespace ui

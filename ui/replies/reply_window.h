@@ -20,11 +20,20 @@ class ReplyWindow : public QPlainTextEdit {
 public:
     ReplyWindow(const QString& function, const QString& reply, QWidget* box);
 
-    // The reply as the window holds it: each of its line breaks one "\n".
+    // The reply as the window holds it, at the document's offsets: each of its line breaks one
+    // "\n".
     const QString& shownText() const { return shownText_; }
 
     // Shows this reply in place of the one before.
     void showReply(const QString& reply);
+
+    // Where the document and the reply part (at a CR LF shown as one break, at a cut in a long
+    // line): past the document's position `at`, the reply's offset is the document's plus
+    // `replyAhead`.
+    struct Shift {
+        qsizetype at;
+        qsizetype replyAhead;
+    };
 
 protected:
     bool event(QEvent* event) override;
@@ -34,11 +43,12 @@ protected:
 
 private:
     qsizetype replyOffset(int documentPosition) const;
+    qsizetype previousLineStart(qsizetype position) const;
+    qsizetype nextLineStart(qsizetype position) const;
 
     QString reply_;
     QString shownText_;
-    // Where each of the document's blocks starts in the reply.
-    std::vector<qsizetype> blockStarts_;
+    std::vector<Shift> shifts_; // by position
     QPointer<QWidget> box_;
     // The frame the window was placed for, and whether its own has been seen.
     QMargins placedFor_;

@@ -2,12 +2,16 @@
 
 #include "accessibility/accessibility.h"
 #include "look/readable_colour.h"
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
+#include "atspi/bridge_guard.h"
+#endif
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QtTest>
 
@@ -17,6 +21,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -202,6 +207,9 @@ private slots:
     void leavingABoxDropsItsSelectionSilently();
     void clientCallsWithOddOffsetsAreCheckedFirst_data();
     void clientCallsWithOddOffsetsAreCheckedFirst();
+    void replyWithANulReadsWholeToClients();
+    void atSpiCallsAnsweredInFrontOfTheBridge_data();
+    void atSpiCallsAnsweredInFrontOfTheBridge();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground_data();
     void labelsTakeTheTitleBarHueAndReadOnTheBackground();
     void labelsFollowThePaletteTheDesktopChangesTo();
@@ -485,6 +493,12 @@ void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt_data() {
                           "… more");
     QTest::newRow("one long word, cut between characters")
         << accentAtTheCut << QString(142, u'x') + QStringLiteral(" … more");
+    // The test types the password "Qz7#Vx".
+    QTest::newRow("the request's URL echoed")
+        << QByteArray("GET /zibweb/f_getusercredit.aspx?username=&password=Qz7%23Vx")
+        << QStringLiteral("GET /zibweb/f_getusercredit.aspx?username=&password=***");
+    QTest::newRow("the password as typed, twice")
+        << QByteArray("bad password Qz7#Vx (Qz7#Vx)") << QStringLiteral("bad password *** (***)");
 }
 
 void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt() {
@@ -844,6 +858,129 @@ void AccessibilityTest::clientCallsWithOddOffsetsAreCheckedFirst_data() {
     row("read-only: set the value", reply, SetValue, 0, 0, "x", "abc", "");
     row("read-only: read", reply, Read, 0, -1, "", "abc", "abc");
     row("read-only: select", reply, Select, 0, 3, "", "abc", "0 to 3");
+}
+
+// Enter in a result box: the window of its whole reply, or none.
+QPlainTextEdit* OpenReplyWindow(QLineEdit* box) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<QPlainTextEdit*>(widget); window && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// A D-Bus string ends at a NUL: the reply reads with a space there, at its whole length, in the
+// result box and in its reply window.
+void AccessibilityTest::replyWithANulReadsWholeToClients() {
+    static constexpr char WithNul[] = "credit:\0 100 left";
+    LoopbackServer server;
+    server.setReply({200, std::string(WithNul, sizeof WithNul - 1)});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    QLineEdit* box = Box(window, QStringLiteral("txtf_getusercredit"));
+    QCOMPARE(box->text().size(), 17);
+    const QString read = QStringLiteral("credit:  100 left");
+    QAccessibleTextInterface* boxText = AccessibleOf(window, box->objectName())->textInterface();
+    QCOMPARE(boxText->characterCount(), 17);
+    QCOMPARE(boxText->text(0, -1), read);
+
+    QPlainTextEdit* replyWindow = OpenReplyWindow(box);
+    QVERIFY(replyWindow != nullptr);
+    QAccessibleTextInterface* windowText =
+        QAccessible::queryAccessibleInterface(replyWindow)->textInterface();
+    QCOMPARE(windowText->characterCount(), 17);
+    QCOMPARE(windowText->text(0, 17), read);
+    replyWindow->close();
+}
+
+enum class TextObject { Input, Password, ResultBox, ReplyWindow };
+Q_DECLARE_METATYPE(TextObject)
+
+void AccessibilityTest::atSpiCallsAnsweredInFrontOfTheBridge_data() {
+    QTest::addColumn<TextObject>("object");
+    QTest::addColumn<QString>("atSpiInterface");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QVariantList>("answer"); // empty: left to the bridge
+    const QVariantList refused{false};
+    const QString editable = QStringLiteral("EditableText");
+    const QString text = QStringLiteral("Text");
+    const std::pair<const char*, TextObject> readOnly[] = {
+        {"result box", TextObject::ResultBox}, {"reply window", TextObject::ReplyWindow}};
+    for (const auto& [name, object] : readOnly) {
+        QTest::addRow("%s: insert", name)
+            << object << editable << QStringLiteral("InsertText")
+            << QVariantList{5, QStringLiteral("\n\n\nINJECTED"), 11} << refused;
+        QTest::addRow("%s: cut", name)
+            << object << editable << QStringLiteral("CutText") << QVariantList{0, 3} << refused;
+        QTest::addRow("%s: delete", name)
+            << object << editable << QStringLiteral("DeleteText") << QVariantList{0, 3} << refused;
+        QTest::addRow("%s: paste", name)
+            << object << editable << QStringLiteral("PasteText") << QVariantList{0} << refused;
+        QTest::addRow("%s: set the text", name)
+            << object << editable << QStringLiteral("SetTextContents")
+            << QVariantList{QStringLiteral("INJECTED")} << refused;
+    }
+    QTest::newRow("input: delete, left to the bridge")
+        << TextObject::Input << editable << QStringLiteral("DeleteText") << QVariantList{0, 1}
+        << QVariantList{};
+    // The user name box holds "藍柚😀".
+    const auto character = [&](const char* name, int offset, int codePoint) {
+        QTest::newRow(name) << TextObject::Input << text << QStringLiteral("GetCharacterAtOffset")
+                            << QVariantList{offset} << QVariantList{codePoint};
+    };
+    character("character: Han", 1, 0x67DA);
+    character("character: emoji", 2, 0x1F600);
+    character("character: inside the emoji's pair", 3, 0x1F600);
+    character("character: past the end", 4, 0);
+    character("character: before the start", -1, 0);
+    QTest::newRow("character: password mask")
+        << TextObject::Password << text << QStringLiteral("GetCharacterAtOffset") << QVariantList{0}
+        << QVariantList{int('*')};
+    QTest::newRow("range extents: reversed")
+        << TextObject::Input << text << QStringLiteral("GetRangeExtents") << QVariantList{3, 1, 0U}
+        << QVariantList{-1, -1, 0, 0};
+}
+
+// The calls that Qt 6.4's bridge answers wrongly itself, as the guard in front of it answers them.
+void AccessibilityTest::atSpiCallsAnsweredInFrontOfTheBridge() {
+    QFETCH(TextObject, object);
+    QFETCH(QString, atSpiInterface);
+    QFETCH(QString, call);
+    QFETCH(QVariantList, arguments);
+    QFETCH(QVariantList, answer);
+    LoopbackServer server;
+    server.setReply({200, "credit: 100"});
+    ui::frmMain window = WindowOn(server);
+    ShowAndActivate(window);
+    QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getusercredit"))).shown);
+    Box(window, QStringLiteral("txtUsername"))->setText(QStringLiteral("藍柚😀"));
+    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7#Vx"));
+    QLineEdit* resultBox = Box(window, QStringLiteral("txtf_getusercredit"));
+    QPlainTextEdit* replyWindow = OpenReplyWindow(resultBox);
+    QVERIFY(replyWindow != nullptr);
+    const QMap<TextObject, QAccessibleInterface*> objects{
+        {TextObject::Input, AccessibleOf(window, QStringLiteral("txtUsername"))},
+        {TextObject::Password, AccessibleOf(window, QStringLiteral("txtPassword"))},
+        {TextObject::ResultBox, AccessibleOf(window, resultBox->objectName())},
+        {TextObject::ReplyWindow, QAccessible::queryAccessibleInterface(replyWindow)}};
+    QAccessibleInterface* accessible = objects.value(object);
+    const QString before = accessible->textInterface()->text(0, -1);
+
+#ifdef ZIBSMS_ATSPI_BRIDGE_GUARD
+    const std::optional<QVariantList> given =
+        ui::GuardAnswer(accessible, atSpiInterface, call, arguments);
+    QCOMPARE(given.value_or(QVariantList{}), answer);
+    QCOMPARE(accessible->textInterface()->text(0, -1), before);
+    replyWindow->close();
+#else
+    replyWindow->close();
+    QSKIP("this build has no guard in front of Qt's AT-SPI bridge");
+#endif
 }
 
 // A client's offsets are checked before any string is built from them: none pads, none counts

@@ -22,6 +22,7 @@ import contextlib
 import os
 import subprocess
 import sys
+import threading
 import time
 
 import pyatspi
@@ -60,6 +61,9 @@ INSERT_LENGTHS = (
 )
 # Text ranges that reach past the text or start before it: (start, end).
 ODD_RANGES = ((0, 2**31 - 1), (-(2**31), 2), (2**31 - 2, 2**31 - 1), (-5, -2))
+# AT-SPI's screen coordinates, and no clipping, as getBoundedRanges takes them.
+ATSPI_COORD_SCREEN = 0
+CLIP_NONE = 0
 # The answer for a range that has no extents.
 NO_EXTENTS = (-1, -1, 0, 0)
 # Calls with fewer arguments than they take, made on the user name box by a client of its own:
@@ -72,6 +76,20 @@ SHORT_CALLS = (
     ("org.a11y.atspi.Component", "GetExtents", None),
     ("org.freedesktop.DBus.Properties", "GetAll", GLib.Variant("(s)", ("org.a11y.atspi.Text",))),
 )
+
+# Every edit of EditableText, with arguments that would change any text: read-only text must
+# refuse each one and stay as it was. The first is the insertion that once let the reply window
+# grow lines that its copy then read past.
+READ_ONLY_EDITS = (
+    ("insert_text", (5, "\n" * 12 + "INJECTED", 20)),
+    ("cut_text", (0, 3)),
+    ("delete_text", (0, 3)),
+    ("set_text_contents", ("INJECTED",)),
+    ("paste_text", (0,)),
+)
+# Put in the user name box for the per-character queries: Han, an emoji (two UTF-16 units) and
+# ASCII.
+MIXED_TEXT = "藍柚😀 ok"
 
 BOUNDARIES = {
     name: getattr(pyatspi, "TEXT_BOUNDARY_" + name)
@@ -637,6 +655,190 @@ def range_extents_problems(window):
     return problems
 
 
+def utf16_units(text):
+    units = text.encode("utf-16-le")
+    return [int.from_bytes(units[at : at + 2], "little") for at in range(0, len(units), 2)]
+
+
+def is_high_surrogate(unit):
+    return 0xD800 <= unit < 0xDC00
+
+
+def is_low_surrogate(unit):
+    return 0xDC00 <= unit < 0xE000
+
+
+def code_point_at(units, offset):
+    """The code point at a UTF-16 offset, as AT-SPI counts offsets, also inside a pair."""
+    if is_low_surrogate(units[offset]) and offset > 0 and is_high_surrogate(units[offset - 1]):
+        offset -= 1
+    unit = units[offset]
+    if is_high_surrogate(unit) and offset + 1 < len(units) and is_low_surrogate(units[offset + 1]):
+        return 0x10000 + ((unit - 0xD800) << 10) + (units[offset + 1] - 0xDC00)
+    return unit
+
+
+def utf16_slice(text, start, end):
+    units = text.encode("utf-16-le")
+    return units[2 * start : 2 * end].decode("utf-16-le", errors="replace")
+
+
+def text_objects(application):
+    return [
+        accessible
+        for window in application
+        if window is not None
+        for accessible in walk(window)
+        if "Text" in interfaces(accessible)
+    ]
+
+
+def open_reply_window(window):
+    """Enter in the credit panel's result box, which holds a reply: its reply window."""
+    application = window.parent
+    _, reply_box = find_panel(window, "credit")
+    if not focus(reply_box):
+        raise CheckError(f"{describe(reply_box)} did not take the focus")
+    press("key", "Return")
+    if not pump_until(lambda: application.childCount > 1):
+        raise CheckError("Enter in the credit panel's result box opened no reply window")
+    return application[application.childCount - 1]
+
+
+def read_only_edit_problems(objects, reply_window):
+    """Each edit of READ_ONLY_EDITS on each read-only text: refused, the text as it was. Then the
+    reply window's text selected and copied with the keyboard: the window still answers."""
+    problems = []
+    for accessible in objects:
+        if not has_state(accessible, pyatspi.STATE_READ_ONLY):
+            continue
+        before = text_of(accessible)
+        for edit, arguments in READ_ONLY_EDITS:
+            answer = ask(getattr(accessible, edit), *arguments)
+            if answer is not False:
+                problems.append(f"{edit}{arguments} of {describe(accessible)} answered {answer}")
+            if text_of(accessible) != before:
+                problems.append(
+                    f"{edit}{arguments} of {describe(accessible)} made it {text_of(accessible)!r}"
+                )
+    if not focus(reply_window):
+        return problems + [f"{describe(reply_window)} did not take the focus"]
+    press("key", "ctrl+a", "ctrl+c")
+    dispatch_pending()
+    reply_window.clear_cache()
+    if ask(text_of, reply_window) is None:
+        problems.append("after Ctrl+A and Ctrl+C the reply window no longer answers")
+    return problems
+
+
+def character_problems(objects):
+    """getCharacterAtOffset at every offset of every text: the code point that starts there."""
+    problems = []
+    for accessible in objects:
+        text = accessible.queryText()
+        units = utf16_units(text_of(accessible))
+        if len(units) != text.characterCount:
+            problems.append(
+                f"{describe(accessible)} reads {len(units)} UTF-16 units but counts"
+                f" {text.characterCount}"
+            )
+            continue
+        for offset in range(len(units)):
+            found = ask(text.getCharacterAtOffset, offset)
+            if found != code_point_at(units, offset):
+                problems.append(
+                    f"getCharacterAtOffset({offset}) of {describe(accessible)} is {found},"
+                    f" expected {code_point_at(units, offset)}"
+                )
+    return problems
+
+
+def extents_of(accessible):
+    return tuple(accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+
+
+def overlaps(first, second):
+    x1, y1, w1, h1 = first
+    x2, y2, w2, h2 = second
+    return x1 < x2 + w2 and x2 < x1 + w1 and y1 < y2 + h2 and y2 < y1 + h1
+
+
+def first_offset_problem(accessible, box):
+    """getOffsetAtPoint at the middle of the first character, where it shows, answers 0."""
+    text = accessible.queryText()
+    x, y, width, height = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    middle = (x + width // 2, y + height // 2)
+    if width <= 0 or not overlaps((*middle, 1, 1), box):
+        return None
+    offset = ask(text.getOffsetAtPoint, *middle, pyatspi.DESKTOP_COORDS)
+    if offset != 0:
+        return f"getOffsetAtPoint{middle} of {describe(accessible)}'s first character is {offset}"
+    return None
+
+
+def bounded_ranges(connection, name, accessible, box):
+    """getBoundedRanges over a box, asked on the bus itself: libatspi's own call ends this
+    process as soon as it gets ranges. None where no answer came."""
+    arguments = GLib.Variant("(iiiiuuu)", (*box, ATSPI_COORD_SCREEN, CLIP_NONE, CLIP_NONE))
+    try:
+        (ranges,) = bus_call(
+            connection, name, accessible.path, "org.a11y.atspi.Text", "GetBoundedRanges", arguments
+        )
+    except GLib.Error:
+        return None
+    return [(start, end, content) for start, end, content, _ in ranges]
+
+
+def bounded_range_problems(objects):
+    """getBoundedRanges over each text object's own extents is answered, each range reading its
+    text, and some range where there is text. getOffsetAtPoint finds the first character where it
+    shows, and getRangeExtents of the whole text lies on the object."""
+    connection, name = window_on_atspi_bus(objects[0])
+    problems = []
+    for accessible in objects:
+        whole = text_of(accessible)
+        box = extents_of(accessible)
+        found = bounded_ranges(connection, name, accessible, box)
+        if found is None:
+            problems.append(f"getBoundedRanges over {describe(accessible)} got no answer")
+            continue
+        for start, end, content in found:
+            if content != utf16_slice(whole, start, end):
+                problems.append(
+                    f"getBoundedRanges over {describe(accessible)} gave ({start}, {end})"
+                    f" reading {content!r}"
+                )
+        if whole and not found:
+            problems.append(f"getBoundedRanges over {describe(accessible)} gave {found}")
+        if whole:
+            offset_problem = first_offset_problem(accessible, box)
+            if offset_problem:
+                problems.append(offset_problem)
+            extents = ask(accessible.queryText().getRangeExtents, 0, -1, pyatspi.DESKTOP_COORDS)
+            if extents is None or extents[2] <= 0 or extents[3] <= 0 or not overlaps(extents, box):
+                problems.append(
+                    f"getRangeExtents(0, -1) of {describe(accessible)} is {extents}, the object"
+                    f" {box}"
+                )
+    return problems
+
+
+def text_call_problems(window):
+    """The AT-SPI text calls on every text object of the application, the reply window's too."""
+    user = named(window, "username, user name")
+    original = text_of(user)
+    user.set_text_contents(MIXED_TEXT)
+    reply_window = open_reply_window(window)
+    objects = text_objects(window.parent)
+    if not any(identity(accessible) == identity(reply_window) for accessible in objects):
+        return [f"the reply window {describe(reply_window)} has no text"]
+    problems = character_problems(objects) + bounded_range_problems(objects)
+    problems += read_only_edit_problems(objects, reply_window)
+    press("key", "Escape")
+    user.set_text_contents(original)
+    return problems
+
+
 def bus_call(connection, name, path, interface, call, arguments=None):
     return connection.call_sync(
         name, path, interface, call, arguments, None, Gio.DBusCallFlags.NONE, 1000 * WAIT_SECONDS
@@ -785,6 +987,64 @@ def composed_during_call_problems(window, reply):
         subprocess.run(["setxkbmap", "-layout", "us"], check=True)
 
 
+def held_sends(folder):
+    """How many sends reached the server: each adds a line to "send-arrived"."""
+    try:
+        with open(os.path.join(folder, "send-arrived")) as arrived:
+            return len(arrived.readlines())
+    except FileNotFoundError:
+        return 0
+
+
+def release_sends_later(folder, seconds):
+    """Lets the held send go after a while, from a thread: meanwhile this check may be waiting
+    for the window, which answers no call until the send returns."""
+    path = os.path.join(folder, "send-release")
+    timer = threading.Timer(seconds, lambda: open(path, "w").close())
+    timer.start()
+    return timer
+
+
+def clear_held_sends(folder):
+    for name in ("send-arrived", "send-release"):
+        try:
+            os.remove(os.path.join(folder, name))
+        except FileNotFoundError:
+            pass
+
+
+def press_during_mouse_call_problems(window, reply):
+    """Send clicked with the mouse, and its AT-SPI Press made while the send is held, by a client
+    that follows the focus as a screen reader does: it asks about the focus the click moved, and
+    gets its answers only once the call returns, just before its press arrives. The press is
+    dropped, and one request goes out."""
+    folder = os.environ["ZIBSMS_HOLD_FOLDER"]
+    clear_held_sends(folder)
+    button, reply_box = named(window, "Send SMS"), named(window, "Reply to Send SMS")
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if "Press" not in names:
+        return ["the Send button offers no Press action"]
+    x, y, width, height = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    press("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+    try:
+        timer = release_sends_later(folder, 1.0)
+        if not pump_until(lambda: held_sends(folder) == 1):
+            return ["the mouse click on Send sent nothing"]
+        action.doAction(names.index("Press"))
+        timer.join()
+        problems = []
+        if not pump_until(lambda: text_of(reply_box) == reply):
+            problems.append(f"{describe(reply_box)} reads {text_of(reply_box)!r}, not the reply")
+        # A press that went through would send a tenth of a second after the call.
+        pump_until(lambda: held_sends(folder) > 1, seconds=2)
+        if held_sends(folder) != 1:
+            problems.append(f"one click and a press during its call sent {held_sends(folder)} times")
+        return problems
+    finally:
+        clear_held_sends(folder)
+
+
 def attribute_span(accessible, offset):
     """Where the attribute run at the offset starts and ends."""
     _, start, end = Atspi.Text.get_attribute_run(accessible, offset, True)
@@ -923,6 +1183,10 @@ def run(reply, dump):
         "text composed with a dead key during a call does not land after it",
         composed_during_call_problems(window, reply),
     )
+    report.add(
+        "a Press during a call that a mouse click started sends nothing more",
+        press_during_mouse_call_problems(window, reply),
+    )
     dispatch_pending()
     report.add(
         "no AT-SPI event shows a typed character",
@@ -932,6 +1196,11 @@ def run(reply, dump):
     report.add(
         "no name, description, attribute or text in the tree shows a typed character",
         tree_leaks(tree_before, snapshot(application)),
+    )
+    report.add(
+        "text calls on every text object, the reply window's too, answer rightly and at once;"
+        " read-only text takes no edit",
+        text_call_problems(window),
     )
     # Last: in a window that loops on such a range or ends on such a call, nothing after it
     # could be answered.

@@ -47,14 +47,15 @@ private:
     std::size_t answered_ = 0;
 };
 
-// A send is held, so that a check can act while the call runs: its arrival is marked by the file
-// "send-arrived" in the folder, and it is answered once the check makes the file "send-release"
-// there (or after a time limit, so that a check that fails cannot hold the window for good).
+// A send is held, so that a check can act while the call runs: its arrival adds a line to the
+// file "send-arrived" in the folder, and it is answered once the check makes the file
+// "send-release" there (or after a time limit, so that a check that fails cannot hold the window
+// for good).
 void HoldSend(const httplib::Request& request, const std::filesystem::path& folder) {
     if (request.path.find("f_sendsms") == std::string::npos) {
         return;
     }
-    std::ofstream(folder / "send-arrived").put('\n');
+    std::ofstream(folder / "send-arrived", std::ios::app).put('\n');
     const auto giveUp = std::chrono::steady_clock::now() + HoldLimit;
     while (!std::filesystem::exists(folder / "send-release") &&
            std::chrono::steady_clock::now() < giveUp) {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QtTest>
 
@@ -33,6 +34,12 @@ QString ReplyOfOneMebibyte() {
     }
     reply.truncate(1024 * 1024);
     return reply;
+}
+
+// A reply of 1 MiB in UTF-8, the gateway's limit, of one piece over and over: of every shape a
+// gateway or a hostile server may send.
+QString OfOneMebibyte(const QString& unit) {
+    return unit.repeated(1024 * 1024 / unit.toUtf8().size());
 }
 
 // The result box's trailing button, the one its "Show the whole reply" action makes.
@@ -60,17 +67,31 @@ QList<QPlainTextEdit*> ReplyWindows() {
     return windows;
 }
 
-QStringList BlockTexts(const QPlainTextEdit& window) {
-    QStringList blocks;
-    for (QTextBlock block = window.document()->begin(); block.isValid(); block = block.next()) {
-        blocks << block.text();
-    }
-    return blocks;
+// The lines the window shows, as its plain text has them.
+QStringList ShownLines(const QPlainTextEdit& window) {
+    return window.toPlainText().split(u'\n');
 }
 
+// Whether the lines shown are the reply's lines, a long one perhaps cut in several.
+bool ShowsLinesOf(const QStringList& shown, const QStringList& lines) {
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        QString joined = shown.value(at++);
+        while (joined.size() < line.size() && at < shown.size()) {
+            joined += shown[at++];
+        }
+        if (joined != line) {
+            return false;
+        }
+    }
+    return at == shown.size();
+}
+
+// A NUL shows as a space.
 QStringList LinesOf(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    text.replace(QChar(u'\0'), u' ');
     return text.split(u'\n');
 }
 
@@ -113,6 +134,9 @@ private slots:
     void cleanup();
     void opensWithTheWholeReply_data();
     void opensWithTheWholeReply();
+    void copiesPartsOfALongReplyAsTheyCame_data();
+    void copiesPartsOfALongReplyAsTheyCame();
+    void copiesTheReplyWhateverChangesItsDocument();
     void escapeClosesItAndGivesTheFocusBack();
     void readsAsMultiLineTextWrappedAtItsWidth();
     void opensBesideItsPanelOnTheScreen_data();
@@ -163,7 +187,7 @@ void ReplyWindowTest::opensWithTheWholeReply() {
     QVERIFY(window->isReadOnly());
     QCOMPARE(window->windowModality(), Qt::NonModal);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    QCOMPARE(BlockTexts(*window), LinesOf(reply));
+    QVERIFY(ShowsLinesOf(ShownLines(*window), LinesOf(reply)));
 
     // What the keyboard selects and copies is the reply exactly, its CR LF and NUL included.
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -177,7 +201,67 @@ void ReplyWindowTest::opensWithTheWholeReply() {
     QCOMPARE(QGuiApplication::clipboard()->text(),
              firstBreak < 0 ? reply : reply.left(firstBreak + 2));
     QTest::keyClicks(window, QStringLiteral("typed"));
-    QCOMPARE(BlockTexts(*window), LinesOf(reply));
+    QVERIFY(ShowsLinesOf(ShownLines(*window), LinesOf(reply)));
+}
+
+void ReplyWindowTest::copiesPartsOfALongReplyAsTheyCame_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("one line, no space") << OfOneMebibyte(QStringLiteral("x"));
+    QTest::newRow("one line of words") << OfOneMebibyte(QStringLiteral("120001 queued "));
+    QTest::newRow("one line of Han and emoji") << OfOneMebibyte(QStringLiteral("藍柚😀"));
+    QTest::newRow("only LF") << OfOneMebibyte(QStringLiteral("\n"));
+    QTest::newRow("only CR LF") << OfOneMebibyte(QStringLiteral("\r\n"));
+    QTest::newRow("only CR") << OfOneMebibyte(QStringLiteral("\r"));
+    QTest::newRow("many lines") << ReplyOfOneMebibyte();
+    QTest::newRow("short lines, CR LF") << OfOneMebibyte(QStringLiteral("7\r\n"));
+}
+
+// What shows is the reply line by line; the start and the end of it, selected by pages, copy as
+// the reply's own start and end.
+void ReplyWindowTest::copiesPartsOfALongReplyAsTheyCame() {
+    QFETCH(QString, reply);
+    GatewayWindow gateway;
+    gateway.reply(reply);
+    gateway.open(Opener::Enter);
+    QPlainTextEdit* window = ReplyWindows().front();
+    QVERIFY(ShowsLinesOf(ShownLines(*window), LinesOf(reply)));
+
+    constexpr int Pages = 8;
+    QTest::keyClick(window, Qt::Key_Home, Qt::ControlModifier);
+    for (int page = 0; page < Pages; ++page) {
+        QTest::keyClick(window, Qt::Key_PageDown, Qt::ShiftModifier);
+    }
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    const QString start = QGuiApplication::clipboard()->text();
+    QVERIFY(!start.isEmpty());
+    QCOMPARE(start, reply.left(start.size()));
+
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    for (int page = 0; page < Pages; ++page) {
+        QTest::keyClick(window, Qt::Key_PageUp, Qt::ShiftModifier);
+    }
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    const QString end = QGuiApplication::clipboard()->text();
+    QVERIFY(!end.isEmpty());
+    QCOMPARE(end, reply.right(end.size()));
+}
+
+// A read-only editor's document still takes a cursor's edits, as Qt's own accessibility interface
+// for it once made them. Whatever the document then holds, a copy reads no further than the
+// reply: the sanitizer run checks that.
+void ReplyWindowTest::copiesTheReplyWhateverChangesItsDocument() {
+    GatewayWindow gateway;
+    const QString reply = QStringLiteral("queue: 1 message\r\n120001");
+    gateway.reply(reply);
+    gateway.open(Opener::Enter);
+    QPlainTextEdit* window = ReplyWindows().front();
+    QTextCursor cursor(window->document());
+    cursor.setPosition(5);
+    cursor.insertText(QString(12, u'\n') + QStringLiteral("INJECTED"));
+
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), reply);
 }
 
 void ReplyWindowTest::escapeClosesItAndGivesTheFocusBack() {
@@ -206,7 +290,8 @@ void ReplyWindowTest::readsAsMultiLineTextWrappedAtItsWidth() {
 
     QCOMPARE(window->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(window->horizontalScrollBar()->maximum(), 0);
-    QVERIFY(window->document()->findBlockByNumber(1).layout()->lineCount() > 1);
+    // Three lines of the reply, the long one wrapped.
+    QVERIFY(window->document()->firstBlock().layout()->lineCount() > 3);
 
     QAccessibleInterface* text = QAccessible::queryAccessibleInterface(window);
     QCOMPARE(text->role(), QAccessible::EditableText);
@@ -284,7 +369,7 @@ void ReplyWindowTest::opensOnceForEachReply() {
     gateway.reply(QStringLiteral("queue: 0 messages"));
     gateway.open(Opener::Enter);
     QCOMPARE(ReplyWindows().size(), 1);
-    QCOMPARE(BlockTexts(*ReplyWindows().front()), QStringList{QStringLiteral("queue: 0 messages")});
+    QCOMPARE(ShownLines(*ReplyWindows().front()), QStringList{QStringLiteral("queue: 0 messages")});
 }
 
 // An open window shows its panel's newest reply, under its title, as the box does; another
@@ -300,7 +385,7 @@ void ReplyWindowTest::followsEachNewReplyOfItsPanel() {
 
     gateway.reply(QStringLiteral("credit: 99\r\nas of now"));
     QCOMPARE(ReplyWindows(), QList<QPlainTextEdit*>{window});
-    QCOMPARE(BlockTexts(*window), (QStringList{"credit: 99", "as of now"}));
+    QCOMPARE(ShownLines(*window), (QStringList{"credit: 99", "as of now"}));
     QCOMPARE(window->textCursor().position(), 0);
     QCOMPARE(window->windowTitle(), QStringLiteral("f_getusercredit reply"));
     window->selectAll();
@@ -310,7 +395,7 @@ void ReplyWindowTest::followsEachNewReplyOfItsPanel() {
     gateway.server().setReply({200, "queue: 3 messages"});
     QVERIFY(!ClickAndCloseWarning(Button(gateway.window(), QStringLiteral("cmdf_getserverqueue")))
                  .shown);
-    QCOMPARE(BlockTexts(*window), (QStringList{"credit: 99", "as of now"}));
+    QCOMPARE(ShownLines(*window), (QStringList{"credit: 99", "as of now"}));
 }
 
 // However the window wraps a line, a client reads it whole, and the lines around it; no offset
@@ -323,7 +408,8 @@ void ReplyWindowTest::isReadByTheReplysOwnLinesAtEveryOffset() {
     QPlainTextEdit* window = ReplyWindows().front();
     window->resize(200, 300);
     window->repaint();
-    QVERIFY(window->document()->findBlockByNumber(1).layout()->lineCount() > 1);
+    // Three lines of the reply, the long one wrapped.
+    QVERIFY(window->document()->firstBlock().layout()->lineCount() > 3);
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(window)->textInterface();
     const QString queue = QStringLiteral("queue: 2\n");
     const QString middle = longLine + u'\n';
