@@ -1,7 +1,7 @@
 #include "reply_window_accessible.h"
 
-#include "reply_window.h"
 #include "accessibility/text_spans.h"
+#include "reply_window.h"
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 #include "accessibility/word_query.h"
@@ -144,21 +144,17 @@ QString ReplyWindowAccessible::textAtOffset(int offset, QAccessible::TextBoundar
 QString ReplyWindowAccessible::textBeforeOffset(int offset,
                                                 QAccessible::TextBoundaryType boundaryType,
                                                 int* startOffset, int* endOffset) const {
-    offset = resolved(offset);
-    if (offset < 0 || offset > characterCount()) {
-        return NoTextItem(startOffset, endOffset);
-    }
-    if (IsLineBoundary(boundaryType)) {
-        return NeighbourLine(
-            [this](int at, int* start, int* end) { return lineAt(at, start, end); }, offset,
-            characterCount(), false, startOffset, endOffset);
-    }
-    return QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+    return neighbourItem(offset, boundaryType, false, startOffset, endOffset);
 }
 
 QString ReplyWindowAccessible::textAfterOffset(int offset,
                                                QAccessible::TextBoundaryType boundaryType,
                                                int* startOffset, int* endOffset) const {
+    return neighbourItem(offset, boundaryType, true, startOffset, endOffset);
+}
+
+QString ReplyWindowAccessible::neighbourItem(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             bool after, int* startOffset, int* endOffset) const {
     offset = resolved(offset);
     if (offset < 0 || offset > characterCount()) {
         return NoTextItem(startOffset, endOffset);
@@ -166,9 +162,12 @@ QString ReplyWindowAccessible::textAfterOffset(int offset,
     if (IsLineBoundary(boundaryType)) {
         return NeighbourLine(
             [this](int at, int* start, int* end) { return lineAt(at, start, end); }, offset,
-            characterCount(), true, startOffset, endOffset);
+            characterCount(), after, startOffset, endOffset);
     }
-    return QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset, endOffset);
+    return after ? QAccessibleTextInterface::textAfterOffset(offset, boundaryType, startOffset,
+                                                             endOffset)
+                 : QAccessibleTextInterface::textBeforeOffset(offset, boundaryType, startOffset,
+                                                              endOffset);
 }
 
 int ReplyWindowAccessible::characterCount() const {

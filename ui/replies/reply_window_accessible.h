@@ -49,6 +49,9 @@ private:
     // An offset as a client gives it, -2 for the caret and -1 for the end, within the text.
     int resolved(int offset) const;
     QString lineAt(int offset, int* startOffset, int* endOffset) const;
+    // The item before or after the one at an offset, as the text interface's neighbour calls ask.
+    QString neighbourItem(int offset, QAccessible::TextBoundaryType boundaryType, bool after,
+                          int* startOffset, int* endOffset) const;
 };
 
 } // namespace ui
