@@ -239,24 +239,25 @@ QString LineEditAccessible::wholeLine(int offset, int* startOffset, int* endOffs
 
 QString LineEditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                              int* startOffset, int* endOffset) const {
-    if (IsLineBoundary(boundaryType)) {
-        return NeighbourLine(
-            [this](int at, int* start, int* end) { return wholeLine(at, start, end); },
-            resolved(offset), characterCount(), false, startOffset, endOffset);
-    }
-    return QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundaryType, startOffset,
-                                                      endOffset);
+    return neighbourItem(offset, boundaryType, false, startOffset, endOffset);
 }
 
 QString LineEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                             int* startOffset, int* endOffset) const {
+    return neighbourItem(offset, boundaryType, true, startOffset, endOffset);
+}
+
+QString LineEditAccessible::neighbourItem(int offset, QAccessible::TextBoundaryType boundaryType,
+                                          bool after, int* startOffset, int* endOffset) const {
     if (IsLineBoundary(boundaryType)) {
         return NeighbourLine(
             [this](int at, int* start, int* end) { return wholeLine(at, start, end); },
-            resolved(offset), characterCount(), true, startOffset, endOffset);
+            resolved(offset), characterCount(), after, startOffset, endOffset);
     }
-    return QAccessibleTextInterface::textAfterOffset(resolved(offset), boundaryType, startOffset,
-                                                     endOffset);
+    return after ? QAccessibleTextInterface::textAfterOffset(resolved(offset), boundaryType,
+                                                             startOffset, endOffset)
+                 : QAccessibleTextInterface::textBeforeOffset(resolved(offset), boundaryType,
+                                                              startOffset, endOffset);
 }
 
 int LineEditAccessible::characterCount() const {

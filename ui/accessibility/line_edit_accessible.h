@@ -68,6 +68,9 @@ private:
     bool takesEdits() const;
     bool spanWholeTextAt(int offset, int* startOffset, int* endOffset) const;
     QString wholeLine(int offset, int* startOffset, int* endOffset) const;
+    // The item before or after the one at an offset, as the text interface's neighbour calls ask.
+    QString neighbourItem(int offset, QAccessible::TextBoundaryType boundaryType, bool after,
+                          int* startOffset, int* endOffset) const;
 };
 
 } // namespace ui
