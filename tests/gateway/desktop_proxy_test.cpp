@@ -1,13 +1,13 @@
 // The proxy of GNOME's settings, as libproxy reads them, in the session of run-in-gnome-session.
 #include "gateway/gateway_client.h"
 #include "loopback_server.h"
+#include "proxy_checks.h"
 
 #include "case_name.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,15 +95,8 @@ TEST_P(DesktopProxy, CarriesTheRequestAsTheSettingsSay) {
     const DesktopCase& row = GetParam();
     LoopbackServer proxy;
     proxy.setReply({row.proxyStatus, "credit 7"});
-    // The script sends through the proxy only what it is told of without a query or path, so a
-    // request through it shows that the script never saw the password.
     LoopbackServer script;
-    script.setReply({200,
-                     "function FindProxyForURL(url, host) {\n"
-                     "  if (url.indexOf('password') >= 0 || url.indexOf('zibweb') >= 0)\n"
-                     "    return 'DIRECT';\n"
-                     "  return 'PROXY 127.0.0.1:" +
-                         std::to_string(PortOf(proxy.baseUrl())) + "';\n}\n",
+    script.setReply({200, testsupport::ProxyScriptFor(testsupport::HostAndPort(proxy.baseUrl())),
                      "application/x-ns-proxy-autoconfig"});
     const testsupport::RefusingPort nowhere;
     testsupport::MisbehavingServer silent(testsupport::MisbehavingServer::Mode::StallSilently);
@@ -115,16 +108,8 @@ TEST_P(DesktopProxy, CarriesTheRequestAsTheSettingsSay) {
     const gateway::GatewayResult reply =
         client.f_getusercredit({.username = u"u", .password = u"p"});
 
-    const std::string outcome =
-        reply ? std::string(reply->begin(), reply->end()) : gateway::FailureText(reply.failure());
-    EXPECT_EQ(outcome, row.outcome);
-    const auto requests = proxy.requests();
-    ASSERT_EQ(requests.size(), row.throughProxy ? 1U : 0U);
-    if (row.throughProxy) {
-        std::cout << "The proxy received: " << testsupport::RequestLine(requests.front()) << '\n';
-        EXPECT_EQ(testsupport::RequestLine(requests.front()),
-                  "GET " + std::string(Gateway) + CreditQuery + " HTTP/1.1");
-    }
+    EXPECT_EQ(testsupport::OutcomeOf(reply), row.outcome);
+    testsupport::ExpectProxyReceived(proxy, row.throughProxy, std::string(Gateway) + CreditQuery);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // to the registry for each test and put back as they were after it.
 #include "gateway/gateway_client.h"
 #include "loopback_server.h"
+#include "proxy_checks.h"
 
 #include "case_name.h"
 
@@ -10,13 +11,13 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using testsupport::HostAndPort;
 using testsupport::LoopbackServer;
 
 constexpr const wchar_t* ConnectionsKey =
@@ -116,10 +117,6 @@ gateway::HttpOptions QuickOptions() {
     return options;
 }
 
-std::string HostAndPort(const std::string& baseUrl) {
-    return baseUrl.substr(baseUrl.find("//") + 2);
-}
-
 // Marks where a row's proxy, script server, refusing port or silent server goes into its
 // settings.
 constexpr const char* Proxy = "{proxy}";
@@ -161,16 +158,9 @@ TEST_P(InternetSettingsProxy, CarriesTheRequestAsTheSettingsSay) {
     const SettingsCase& row = GetParam();
     LoopbackServer proxy;
     proxy.setReply({200, "credit 7"});
-    // The script sends only what it is told of without a query through the proxy, so a request
-    // through it shows that the script never saw the password. Wine's WinHTTP reads a script to
-    // the connection's end, so the server closes it.
+    // Wine's WinHTTP reads a script to the connection's end, so the server closes it.
     LoopbackServer script;
-    const std::string scriptText =
-        "function FindProxyForURL(url, host) {\n"
-        "  if (url.indexOf('password') >= 0 || url.indexOf('zibweb') >= 0)\n"
-        "    return 'DIRECT';\n"
-        "  return 'PROXY " +
-        HostAndPort(proxy.baseUrl()) + "';\n}\n";
+    const std::string scriptText = testsupport::ProxyScriptFor(HostAndPort(proxy.baseUrl()));
     script.setHandler([&scriptText](const httplib::Request&, httplib::Response& response) {
         response.set_header("Connection", "close");
         response.set_content(scriptText, "application/x-ns-proxy-autoconfig");
@@ -187,16 +177,9 @@ TEST_P(InternetSettingsProxy, CarriesTheRequestAsTheSettingsSay) {
     const gateway::GatewayResult reply =
         client.f_getusercredit({.username = u"u", .password = u"p"});
 
-    const std::string outcome =
-        reply ? std::string(reply->begin(), reply->end()) : gateway::FailureText(reply.failure());
-    EXPECT_EQ(outcome, row.outcome);
-    const auto requests = proxy.requests();
-    ASSERT_EQ(requests.size(), row.throughProxy ? 1U : 0U);
-    if (row.throughProxy) {
-        std::cout << "The proxy received: " << testsupport::RequestLine(requests.front()) << '\n';
-        EXPECT_EQ(testsupport::RequestLine(requests.front()),
-                  "GET " + std::string(row.gateway) + CreditQuery + " HTTP/1.1");
-    }
+    EXPECT_EQ(testsupport::OutcomeOf(reply), row.outcome);
+    testsupport::ExpectProxyReceived(proxy, row.throughProxy,
+                                     std::string(row.gateway) + CreditQuery);
 }
 
 INSTANTIATE_TEST_SUITE_P(
