@@ -15,7 +15,6 @@
 #include <limits>
 
 namespace ui {
-namespace {} // namespace
 
 ReplyWindowAccessible::ReplyWindowAccessible(ReplyWindow* window)
     : QAccessibleWidget(window, QAccessible::EditableText) {}
