@@ -123,8 +123,7 @@ def measure(env, window, relay, folder):
     e2e.xdotool(env, "type", "--delay", "50", e2e.PASSWORD)
     e2e.xdotool(env, "key", "--delay", "50", *["Tab"] * e2e.TABS_FROM_PASSWORD_TO_CREDIT_BUTTON)
     e2e.xdotool(env, "key", "space")
-    e2e.wait_for("the request", e2e.REPLY_SECONDS, lambda: relay.targets)
-    time.sleep(1)
+    relay.wait_for_input_again()
     # Stop 0 is the credit panel's Get; stops 1 to 16 go round to it again, stop 17 one past.
     stops = [shoot("stop00")]
     for stop in range(1, TAB_STOPS + 2):

@@ -44,6 +44,9 @@ TABS_FROM_PASSWORD_TO_CREDIT_BUTTON = 11
 # Wine's first start in a new prefix sets the prefix up, which takes a while on a busy machine.
 START_SECONDS = 120
 REPLY_SECONDS = 30
+# After a reply the window drops what comes from outside until it has been quiet for a while, a
+# second at the most, as it drops what came during the call.
+INPUT_AGAIN_SECONDS = 1.5
 
 
 class CheckFailed(Exception):
@@ -66,7 +69,13 @@ class Relay(http.server.ThreadingHTTPServer):
     def __init__(self, port, sandbox_port):
         self.sandbox_port = sandbox_port
         self.targets = []
+        self.replied = 0
         super().__init__(("127.0.0.1", port), RelayHandler)
+
+    def wait_for_input_again(self):
+        """Waits for the reply to have gone back to the program and for it to take input again."""
+        wait_for("the reply to reach the program", REPLY_SECONDS, lambda: self.replied)
+        time.sleep(INPUT_AGAIN_SECONDS)
 
 
 class RelayHandler(http.server.BaseHTTPRequestHandler):
@@ -81,6 +90,7 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+        self.server.replied += 1
 
     def log_message(self, format, *args):
         pass
@@ -186,6 +196,7 @@ def check_program(program_folder, sandbox_program, gateway_port, helpers, env, p
         requested_after = time.monotonic() - pressed
         if relay.targets != [EXPECTED_TARGET]:
             raise CheckFailed(f"the sandbox received {relay.targets}, not [{EXPECTED_TARGET!r}]")
+        relay.wait_for_input_again()
         xdotool(env, "key", "Tab")
         time.sleep(0.5)
         xdotool(env, "key", "ctrl+c")
