@@ -3,6 +3,7 @@
 // lines, joined, are the reply's text up to the cut, with only its line breaks normalised; folds
 // and the cut fall between grapheme clusters; the bounds hold (reply_tooltip_property.h).
 #include "fuzz_check.h"
+#include "gateway_text.h"
 #include "reply_tooltip_property.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ QString AsDecoded(std::u16string units) {
             units[i] = u'\uFFFD';
         }
     }
-    return QString::fromStdU16String(units);
+    return ui::FromGatewayText(units);
 }
 
 } // namespace

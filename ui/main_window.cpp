@@ -5,6 +5,7 @@
 #include "accessibility/password_box.h"
 #include "blocking_call/blocking_call.h"
 #include "gateway/request_url.h"
+#include "gateway_text.h"
 #include "layout/screen_fit.h"
 #include "layout/system_commands.h"
 #include "layout/twip_layout.h"
@@ -317,8 +318,8 @@ void frmMain::run(const Panel& panel, ResultBox* resultBox) {
                     QString::fromStdString(gateway::FailureText(reply.failure())));
         return;
     }
-    resultBox->showReply(QString::fromStdU16String(*reply));
-    AnnounceReply(resultBox, resultBox->text(), QString::fromStdU16String(texts.password));
+    resultBox->showReply(FromGatewayText(*reply));
+    AnnounceReply(resultBox, resultBox->text(), FromGatewayText(texts.password));
 }
 
 } // namespace ui

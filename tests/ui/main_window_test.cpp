@@ -284,7 +284,8 @@ private slots:
     void addressShowsWhole();
     void buttonSendsItsExactRequestAndTheReplyLands_data();
     void buttonSendsItsExactRequestAndTheReplyLands();
-    void replyIsKeptWholeWithLineBreaks();
+    void replyIsKeptWhole_data();
+    void replyIsKeptWhole();
     void busyCursorShowsOnlyWhileTheCallRuns();
     void emptyEncodedContentWarnsWithoutRequestAndKeepsTheEarlierReply();
     void droppedConnectionWarnsAndChangesNoField_data();
@@ -686,11 +687,24 @@ void MainWindowTest::buttonSendsItsExactRequestAndTheReplyLands() {
     QCOMPARE(ResultTexts(window), expectedResults);
 }
 
-void MainWindowTest::replyIsKeptWholeWithLineBreaks() {
-    const QString reply = QStringLiteral("line 1\r\nline 2\n") + QString(40000, QLatin1Char('x')) +
+void MainWindowTest::replyIsKeptWhole_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("reply");
+    const QString lines = QStringLiteral("line 1\r\nline 2\n") + QString(40000, QLatin1Char('x')) +
                           QStringLiteral("\r\n");
+    QTest::newRow("line breaks and a long line") << QByteArray::fromStdString(Utf8(lines)) << lines;
+    // Characters a conversion could take for a byte-order mark of the text: the reply's own.
+    QTest::newRow("opens with U+FFFE")
+        << QByteArray("\xEF\xBF\xBEok 42") << QStringLiteral("\uFFFEok 42");
+    QTest::newRow("opens with U+FEFF after the body's mark")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFok 42") << QStringLiteral("\uFEFFok 42");
+}
+
+void MainWindowTest::replyIsKeptWhole() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, reply);
     LoopbackServer server;
-    server.setReply({200, Utf8(reply)});
+    server.setReply({200, body.toStdString()});
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
     QVERIFY(!ClickAndCloseWarning(Button(window, QStringLiteral("cmdf_getserverqueue"))).shown);

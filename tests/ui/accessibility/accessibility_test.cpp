@@ -470,6 +470,8 @@ QStringList DescriptionsSeen(const QString& object = {}) {
 void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("spoken");
+    QTest::addColumn<QString>("password");
+    const QString typed = QStringLiteral("Qz7#Vx");
     QByteArray queue = "queue: 42 messages\r\n";
     for (int message = 1; message <= 42; ++message) {
         queue += "message " + QByteArray::number(message) + ": waiting for 2031-01-01 00:00\r\n";
@@ -478,38 +480,46 @@ void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt_data() {
     const QByteArray longest = QByteArray(150, 'z');
     static constexpr char WithControls[] = "OK\0\t120000\x1b done";
 
-    QTest::newRow("short") << QByteArray("credit: 100") << QStringLiteral("credit: 100");
+    QTest::newRow("short") << QByteArray("credit: 100") << QStringLiteral("credit: 100") << typed;
     QTest::newRow("line breaks around it")
-        << QByteArray("\r\nOK 120000\r\n\r\n") << QStringLiteral("OK 120000");
+        << QByteArray("\r\nOK 120000\r\n\r\n") << QStringLiteral("OK 120000") << typed;
     QTest::newRow("tabs and control characters between words")
-        << QByteArray(WithControls, sizeof WithControls - 1) << QStringLiteral("OK 120000 done");
-    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty reply");
-    QTest::newRow("only line breaks") << QByteArray("\r\n\r\n") << QStringLiteral("empty reply");
-    QTest::newRow("as long as is spoken") << longest << QString::fromLatin1(longest);
+        << QByteArray(WithControls, sizeof WithControls - 1) << QStringLiteral("OK 120000 done")
+        << typed;
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty reply") << typed;
+    QTest::newRow("only line breaks")
+        << QByteArray("\r\n\r\n") << QStringLiteral("empty reply") << typed;
+    QTest::newRow("as long as is spoken") << longest << QString::fromLatin1(longest) << typed;
     QTest::newRow("long, cut after a word")
         << queue
         << QStringLiteral("queue: 42 messages message 1: waiting for 2031-01-01 00:00 message 2: "
                           "waiting for 2031-01-01 00:00 message 3: waiting for 2031-01-01 00:00 "
-                          "… more");
+                          "… more")
+        << typed;
     QTest::newRow("one long word, cut between characters")
-        << accentAtTheCut << QString(142, u'x') + QStringLiteral(" … more");
-    // The test types the password "Qz7#Vx".
+        << accentAtTheCut << QString(142, u'x') + QStringLiteral(" … more") << typed;
     QTest::newRow("the request's URL echoed")
         << QByteArray("GET /zibweb/f_getusercredit.aspx?username=&password=Qz7%23Vx")
-        << QStringLiteral("GET /zibweb/f_getusercredit.aspx?username=&password=***");
+        << QStringLiteral("GET /zibweb/f_getusercredit.aspx?username=&password=***") << typed;
     QTest::newRow("the password as typed, twice")
-        << QByteArray("bad password Qz7#Vx (Qz7#Vx)") << QStringLiteral("bad password *** (***)");
+        << QByteArray("bad password Qz7#Vx (Qz7#Vx)") << QStringLiteral("bad password *** (***)")
+        << typed;
+    // A conversion could take its first character for a byte-order mark of the text.
+    QTest::newRow("a password that opens with U+FEFF, echoed")
+        << QByteArray("bad password \xEF\xBB\xBFxy") << QStringLiteral("bad password ***")
+        << QStringLiteral("\uFEFFxy");
 }
 
 void AccessibilityTest::replyIsAnnouncedFromTheButtonThatAskedForIt() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, spoken);
+    QFETCH(QString, password);
     const ListeningClient client;
     LoopbackServer server;
     server.setReply({200, reply.toStdString()});
     ui::frmMain window = WindowOn(server);
     ShowAndActivate(window);
-    Retype(Box(window, QStringLiteral("txtPassword")), QStringLiteral("Qz7#Vx"));
+    Retype(Box(window, QStringLiteral("txtPassword")), password);
     QPushButton* button = Button(window, QStringLiteral("cmdf_getusercredit"));
     Seen.clear();
     QVERIFY(!ClickAndCloseWarning(button).shown);

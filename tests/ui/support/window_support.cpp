@@ -99,8 +99,16 @@ void Retype(QLineEdit* box, const QString& text) {
     box->selectAll();
     if (text.isEmpty()) {
         QTest::keyClick(box, Qt::Key_Backspace);
-    } else {
-        QTest::keyClicks(box, text);
+        return;
+    }
+    // A character beyond Latin-1 has no key of its own: it comes as an input method's text.
+    for (const QChar character : text) {
+        if (character.unicode() <= 0xFF) {
+            QTest::keyClick(box, character.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(character),
+                                Qt::NoModifier);
+        }
     }
 }
 
