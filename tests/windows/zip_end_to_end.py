@@ -148,7 +148,7 @@ def wine_env(folder):
     }
     made = subprocess.run([SET_UP_PREFIX], env=env, capture_output=True, text=True)
     if made.returncode != 0:
-        raise CheckFailed(f"the Wine prefix could not be made:\n{made.stderr}")
+        raise CheckFailed(f"the Wine prefix could not be made:\n{made.stdout}{made.stderr}")
     return env
 
 
